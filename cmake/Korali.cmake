@@ -1,0 +1,50 @@
+# Helpers shared by the module folders.
+
+# korali_library(NAME SOURCES... [LIBS ...]): a static library of one module.
+function(korali_library name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT K_SOURCES)
+    return()  # a module whose sources are not written yet
+  endif()
+  add_library(${name} STATIC ${K_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${K_LIBS})
+endfunction()
+
+# korali_program(NAME SOURCES... [LIBS ...]): a program in build/bin.
+function(korali_program name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+endfunction()
+
+# korali_gtest(NAME SOURCES... [LIBS ...]): a GoogleTest program whose cases CTest runs one by one.
+# Tests find the build's programs and data through KORALI_BIN_DIR and KORALI_DATA_ROOT.
+function(korali_gtest name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# korali_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program, build/bin/bench-NAME; not a test.
+function(korali_bench name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench-${name} ${K_SOURCES})
+  target_include_directories(bench-${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bench-${name} PRIVATE ${K_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# korali_subdirectories(): adds every direct subfolder that has a CMakeLists.txt.
+macro(korali_subdirectories)
+  file(GLOB _korali_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_child ${_korali_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()

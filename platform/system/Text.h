@@ -1,0 +1,24 @@
+// Code page 1252 <-> UTF-8 at the edges of the system (terminal, SDL, D-Bus, source literals).
+// Inside the system every string is single-byte code page 1252.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korali::platform {
+
+// Each byte as its code page 1252 character; the five unassigned codes (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 control of the same value.
+std::string cp1252ToUtf8(std::string_view text);
+
+// Valid UTF-8 whose every character exists in code page 1252; otherwise nothing.
+std::optional<std::string> utf8ToCp1252Exact(std::string_view text);
+
+// Lenient form: invalid sequences and characters outside code page 1252 become '?'.
+std::string utf8ToCp1252(std::string_view text);
+
+// A UTF-8 source literal as code page 1252, e.g. cp1252("Não foi possível").
+inline std::string cp1252(std::string_view utf8Literal) { return utf8ToCp1252(utf8Literal); }
+
+}  // namespace korali::platform

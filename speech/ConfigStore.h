@@ -1,0 +1,22 @@
+// The configuration store: where Korali.ini lives for this user, string settings with
+// path macros, defaults written back, and the legacy copy in the Windows folder.
+// Main thread; nothing is cached, every call sees the file as it is on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korali {
+
+std::string configFolder();    // without a trailing backslash
+std::string configFilePath();  // configFolder() + "\Korali.ini"
+std::string programFolder();   // the executable's folder
+
+std::string readSetting(std::string_view section, std::string_view key);
+std::string readSettingOr(std::string_view section, std::string_view key, std::string_view defaultValue);
+void writeSetting(std::string_view section, std::string_view key, std::string_view value);
+
+void setLegacyMode(bool on);
+bool legacyMode();
+
+}  // namespace korali

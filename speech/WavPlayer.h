@@ -1,0 +1,33 @@
+// The WAV player: plays PCM from RIFF/WAVE files and images through the sound device with
+// a ring of 16 buffers of 8 KB; buffer-done notices come back through the console window;
+// a pending key cuts playback short. Main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korali {
+
+void wavPlayerStart();
+void wavPlayerStop();
+
+int playFile(const std::string& path);  // 0 played or cut by a key, -1 unusable file, else device error
+void playImage(const unsigned char* image);
+int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate, int bits, int channels);
+bool isPlaying();
+void stopPlaying();
+void buildWaveHeader(unsigned char* image, std::uint32_t dataLength, std::uint32_t rate, int bits, int channels);
+int outputDevice();
+std::vector<std::string> listOutputDevices();
+std::pair<bool, int> findOutputDevice(const std::string& name);
+std::size_t shortenSpeech(unsigned char* samples, std::size_t length, int bits, std::uint32_t rate);
+
+void setFastPlay(bool on);
+bool fastPlay();
+void setCutSpeech(bool on);
+bool cutSpeech();
+
+}  // namespace korali

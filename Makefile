@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run settings bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -23,7 +23,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-run: build
+settings:
+	@tools/default-settings.sh
+
+run: build settings
 	@if [ -x $(BUILD)/bin/korali-wifi ]; then exec $(BUILD)/bin/korali-wifi; else exec $(BUILD)/bin/korali-echo; fi
 
 bench: build

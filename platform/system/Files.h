@@ -1,0 +1,20 @@
+// Whole-file reads and replacing writes of small text files (the settings file) by system
+// path. Any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korali::platform {
+
+// The file's bytes; nothing when it cannot be opened or is not a regular file.
+std::optional<std::string> readWholeFile(std::string_view systemPath);
+
+// Makes contents the file's bytes. An existing file is replaced at once (written beside it,
+// then renamed over it, keeping its permissions; a symbolic link is followed), so a reader
+// never sees half a file and a failed write leaves the old one. Fails without effect when
+// the folder does not exist or cannot be written.
+bool replaceWholeFile(std::string_view systemPath, std::string_view contents);
+
+}  // namespace korali::platform

@@ -1,0 +1,138 @@
+#include "platform/system/Paths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/system/Text.h"
+
+namespace korali::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string hostExecutablePath() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.string();
+}
+
+std::string driveRoot(char letter) {
+  const char upper = static_cast<char>(letter & ~0x20);
+  const std::string variable = std::string("KORALI_DRIVE_") + upper;
+  std::string root = environment(variable.c_str());
+  if (!root.empty()) return root;
+  if (upper == 'C') return dataRoot();
+  return std::string("/mnt/") + static_cast<char>(upper | 0x20);
+}
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// ASCII and the Latin letters of code page 1252 folded to upper case.
+unsigned char foldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return foldCase(static_cast<unsigned char>(x)) == foldCase(static_cast<unsigned char>(y));
+  });
+}
+
+// The entry of folder whose name equals name (UTF-8) but for case; the smallest such name
+// when there are several, so that the choice does not depend on the directory order.
+std::string findIgnoringCase(const fs::path& folder, const std::string& name) {
+  const std::string wanted = utf8ToCp1252(name);
+  std::string best;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string candidate = it->path().filename().string();
+    if (sameName(utf8ToCp1252(candidate), wanted) && (best.empty() || candidate < best)) best = candidate;
+  }
+  return best;
+}
+
+// root + "/" + rest, each component of rest spelled as it exists on disk.
+std::string resolveBelow(std::string root, std::string_view rest) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  fs::path current(root);
+  bool resolving = true;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string part(rest.substr(start, end - start));
+    if (!part.empty() && part != "." && part != "..") {
+      std::error_code error;
+      if (resolving && !fs::exists(current / part, error)) {
+        const std::string found = findIgnoringCase(current, part);
+        if (found.empty()) {
+          resolving = false;
+        } else {
+          part = found;
+        }
+      }
+    }
+    if (!part.empty() || end == rest.size()) current /= part;
+    start = end + 1;
+  }
+  return current.string();
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view systemPath) {
+  std::string path = cp1252ToUtf8(systemPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
+    return resolveBelow(driveRoot(path[0]), std::string_view(path).substr(2));
+  }
+  if (!systemPath.empty() && systemPath[0] == '\\') return resolveBelow(driveRoot('C'), path);
+  return path;
+}
+
+std::string dataRoot() {
+  std::string root = environment("KORALI_DATA_ROOT");
+  if (!root.empty()) return root;
+  const fs::path exe = hostExecutablePath();
+  return (exe.parent_path() / ".." / "share" / "korali").lexically_normal().string();
+}
+
+bool fileExists(std::string_view systemPath) {
+  std::error_code error;
+  return fs::is_regular_file(hostPath(systemPath), error);
+}
+
+bool directoryExists(std::string_view systemPath) {
+  std::error_code error;
+  return fs::is_directory(hostPath(systemPath), error);
+}
+
+std::string appDataFolder() {
+  std::string folder = environment("XDG_CONFIG_HOME");
+  if (folder.empty()) {
+    const std::string home = environment("HOME");
+    if (home.empty()) return "";
+    folder = home + "/.config";
+  }
+  return utf8ToCp1252(folder);
+}
+
+std::string windowsFolder() {
+  const std::string folder = environment("KORALI_WINDOWS_DIR");
+  return folder.empty() ? "/etc" : utf8ToCp1252(folder);
+}
+
+std::string executablePath() { return utf8ToCp1252(hostExecutablePath()); }
+
+}  // namespace korali::platform

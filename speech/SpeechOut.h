@@ -22,5 +22,6 @@ void discardPendingKeys();
 void speechFinish();
 
 bool stopRequested();  // set by stopSpeech, cleared when a built-in reading starts
+void clearStopRequested();
 
 }  // namespace korali

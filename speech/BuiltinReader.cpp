@@ -1,0 +1,165 @@
+#include "speech/BuiltinReader.h"
+
+#include <string_view>
+
+#include "console/Console.h"
+#include "diphone/DiphoneSynth.h"
+#include "diphone/LetterToSound.h"
+#include "speech/RecordedVoice.h"
+#include "speech/SpeechOut.h"
+
+namespace korali {
+namespace {
+
+constexpr std::size_t kLongestPhrase = 999;
+constexpr int kRepeatsBeforeClick = 3;
+
+struct Pauses {
+  int fullStop = 250;
+  int comma = 150;
+  int colon = 200;
+};
+
+Pauses pauses;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLetter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 128;
+}
+
+bool isWordCharacter(char c) { return c == ' ' || isLetter(c); }
+
+bool isPunctuation(char c) { return std::string_view("(),.:;").find(c) != std::string_view::npos; }
+
+// Upper case as the reader compares it: a-z, and the accented lower-case bytes 224-255.
+char upper(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if ((b >= 'a' && b <= 'z') || b >= 224) return static_cast<char>(b - 32);
+  return c;
+}
+
+bool isWww(std::string_view run) {
+  return run.size() == 3 && upper(run[0]) == 'W' && upper(run[1]) == 'W' && upper(run[2]) == 'W';
+}
+
+// The reader's walk over one text: what is left and the repeat count of symbols.
+class Reading {
+ public:
+  explicit Reading(std::string text) : text_(std::move(text)) {}
+
+  void run() {
+    while (!stopRequested() && !text_.empty()) {
+      if (console::keyPressed()) {
+        stopSpeech();
+        return;
+      }
+      while (!text_.empty() && text_[0] == '0') {
+        playNamedClip("_zero");
+        text_.erase(0, 1);
+      }
+      if (text_.empty()) return;
+      if (text_[0] >= '1' && text_[0] <= '9')
+        readNumber();
+      else if (isWordCharacter(text_[0]))
+        readPhrase();
+      else
+        readSymbol();
+    }
+  }
+
+ private:
+  std::string take(bool (*belongs)(char)) {
+    std::size_t n = 0;
+    while (n < text_.size() && belongs(text_[n])) ++n;
+    std::string run = text_.substr(0, n);
+    text_.erase(0, n);
+    return run;
+  }
+
+  void readNumber() {
+    const std::string number = take([](char c) { return isDigit(c) || c == '-'; });
+    if (number.find('-') != std::string::npos || number.size() >= 7)
+      spellText(number);
+    else
+      speakNumberWords(numberToWords(std::stoi(number)), false);
+  }
+
+  void readPhrase() {
+    const std::string phrase = take(isWordCharacter);
+    if (isWww(phrase))
+      spellText(phrase);
+    else
+      synthSpeak(textToPhonemes(phrase.substr(0, kLongestPhrase)), false);
+    // A hyphen inside a compound word is not announced.
+    if (text_.size() >= 2 && text_[0] == '-' && isLetter(text_[1])) text_.erase(0, 1);
+  }
+
+  void readSymbol() {
+    char c = text_[0];
+    if (c == lastSymbol_) {
+      if (++repeats_ > kRepeatsBeforeClick) {
+        playClick();
+        c = ' ';
+      }
+    } else {
+      repeats_ = 0;
+      lastSymbol_ = c;
+    }
+    if (text_[0] == '-')
+      readDash();
+    else if (text_.starts_with("://"))
+      spellText(text_.substr(0, 1));  // the colon of a web address, without a pause
+    else if (isPunctuation(c))
+      speakPunctuation(text_);
+    else if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && !console::keyPressed())
+      speakCharacter(static_cast<unsigned char>(c));
+    if (c == '\t') playNamedClip("_FON9");
+    text_.erase(0, 1);
+  }
+
+  void readDash() {
+    const char next = text_.size() <= 2 ? ' ' : text_[1];
+    if (next == ' ' || next == '-')
+      speakPunctuation(text_);
+    else if (isDigit(next))
+      playNamedClip("_MENOS");
+    else
+      speakCharacter('-');
+  }
+
+  std::string text_;
+  char lastSymbol_ = ' ';
+  int repeats_ = 0;
+};
+
+}  // namespace
+
+void setReaderPauses(int fullStop, int comma, int colon) { pauses = Pauses{fullStop, comma, colon}; }
+
+void readWithBuiltinVoice(const std::string& text) {
+  clearStopRequested();
+  Reading(text + " ").run();
+}
+
+void speakPunctuation(const std::string& rest) {
+  if (rest.empty() || console::keyPressed()) return;
+  while (isSpeaking()) platform::waitMessage();
+  const char p = rest[0];
+  speakCharacter(static_cast<unsigned char>(p));
+  const bool blankFollows = rest.size() > 1 && rest[1] == ' ';
+  if (std::string_view("():;").find(p) != std::string_view::npos)
+    pauseFor(pauses.colon);
+  else if ((p == ',' || p == '-') && blankFollows)
+    pauseFor(pauses.comma);
+  else if (p == '.' && blankFollows)
+    pauseFor(pauses.fullStop);
+}
+
+void pauseFor(int milliseconds) {
+  for (int step = 0; step < milliseconds / 50; ++step)
+    if (!console::keyPressed()) console::sleepAndPump(50);
+}
+
+}  // namespace korali

@@ -1,0 +1,190 @@
+#include "speech/RecordedVoice.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "console/Console.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Text.h"
+#include "speech/SpeechOut.h"
+#include "speech/WavPlayer.h"
+
+namespace korali {
+namespace {
+
+constexpr std::size_t kHeader = 44;
+constexpr std::size_t kWordRoom = 30000;  // about 2.7 seconds of joined number words
+
+struct Folders {
+  std::string letters;
+  std::string named;
+  std::string own;
+};
+
+Folders folders;
+
+constexpr std::array<const char*, 10> kUnits = {"zero", "um",   "dois", "tres",  "quatro",
+                                                "cinco", "seis", "sete", "oito", "nove"};
+constexpr std::array<const char*, 10> kTeens = {"dez",   "onze",      "doze",      "treze",   "quatorze",
+                                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
+constexpr std::array<const char*, 10> kTens = {"",         "",        "vinte",   "trinta",  "quarenta",
+                                               "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
+constexpr std::array<const char*, 10> kHundreds = {"",           "cento",      "duzentos",   "trezentos",
+                                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
+                                                   "oitocentos",   "novecentos"};
+
+struct Scale {
+  const char* singular;
+  const char* plural;
+};
+
+// UTF-8 here, turned into code page 1252 once.
+const std::array<Scale, 4>& scales() {
+  static const std::array<std::string, 8> words = {
+      platform::cp1252("trilhão "), platform::cp1252("trilhões "), platform::cp1252("bilhão "),
+      platform::cp1252("bilhões "), platform::cp1252("milhão "),   platform::cp1252("milhões "),
+      "mil ",                       "mil "};
+  static const std::array<Scale, 4> table = {
+      Scale{words[0].c_str(), words[1].c_str()}, Scale{words[2].c_str(), words[3].c_str()},
+      Scale{words[4].c_str(), words[5].c_str()}, Scale{words[6].c_str(), words[7].c_str()}};
+  return table;
+}
+
+std::string groupWords(int h, int t, int u) {
+  if (h == 0 && t == 0 && u == 0) return "";
+  if (h == 1 && t == 0 && u == 0) return "cem";
+  std::string words;
+  if (h != 0) {
+    words += kHundreds[h];
+    if (t == 0 && u == 0) return words;
+    words += " e ";
+  }
+  if (t == 1) return words + kTeens[u];
+  if (t != 0) {
+    words += kTens[t];
+    if (u == 0) return words;
+    words += " e ";
+  }
+  if (u != 0) words += kUnits[u];
+  return words;
+}
+
+// "_" and the word, cut to 8 characters, after the adjustments that keep clip names apart.
+std::string clipName(std::string word, bool lastFeminine) {
+  const char aTilde = static_cast<char>(0xE3), oTilde = static_cast<char>(0xF5);
+  for (char& c : word) {
+    if (c == aTilde) c = 'a';
+    if (c == oTilde) c = 'o';
+  }
+  if (word == "dezessete") word = "dezeset";
+  std::string name = ("_" + word).substr(0, 8);
+  if (lastFeminine && name == "_um") return "_uma";
+  if (lastFeminine && name == "_dois") return "_duas";
+  return name;
+}
+
+// The clip's sound behind its 44-byte header, at most room bytes.
+std::vector<unsigned char> readWordClip(const std::string& name, std::size_t room) {
+  std::vector<unsigned char> sound;
+  std::FILE* file = std::fopen(platform::hostPath(folders.letters + name + ".wav").c_str(), "rb");
+  if (file == nullptr) return sound;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > static_cast<long>(kHeader) && std::fseek(file, kHeader, SEEK_SET) == 0) {
+      sound.resize(std::min(static_cast<std::size_t>(size) - kHeader, room));
+      sound.resize(std::fread(sound.data(), 1, sound.size(), file));
+    }
+  }
+  std::fclose(file);
+  return sound;
+}
+
+class WordImage {
+ public:
+  void append(const std::vector<unsigned char>& sound) {
+    if (length_ + sound.size() > kWordRoom) play();
+    std::copy(sound.begin(), sound.end(), image_.begin() + kHeader + length_);
+    length_ += sound.size();
+  }
+  void play() {
+    if (length_ == 0) return;
+    buildWaveHeader(image_.data(), static_cast<std::uint32_t>(length_), 11025, 8, 1);
+    playWaveImage(image_.data());
+    while (isSpeaking()) platform::waitMessage();
+    length_ = 0;
+  }
+
+ private:
+  std::vector<unsigned char> image_ = std::vector<unsigned char>(kHeader + kWordRoom);
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
+void setClipFolders(const std::string& letters, const std::string& named, const std::string& own) {
+  folders = Folders{letters, named, own};
+}
+
+void speakCharacter(unsigned char c) {
+  waitPendingSpeech();
+  if ((c >= 1 && c <= 11) || (c >= 13 && c <= 31)) return;
+  const std::string clip = folders.letters + "_" + std::to_string(c) + ".wav";
+  playFile(platform::fileExists(clip) ? clip : folders.letters + "_unknown.wav");
+}
+
+void playNamedClip(const std::string& name) {
+  waitPendingSpeech();
+  const std::string& folder = !name.empty() && name[0] == '_' ? folders.named : folders.own;
+  playFile(folder + name + ".wav");
+}
+
+void spellText(const std::string& text) {
+  for (char c : text) {
+    if (console::keyPressed()) return;
+    if (c == '\t')
+      playNamedClip("_FON9");
+    else
+      speakCharacter(static_cast<unsigned char>(c));
+  }
+}
+
+std::string numberToWords(std::int32_t n) {
+  if (n <= 0) return "zero";
+  const std::string digits = ("00000000000000" + std::to_string(n)).substr(std::to_string(n).size() - 1);
+  std::array<std::string, 5> groups;
+  int last = -1;
+  for (int g = 0; g < 5; ++g) {
+    const int h = digits[g * 3] - '0', t = digits[g * 3 + 1] - '0', u = digits[g * 3 + 2] - '0';
+    groups[g] = groupWords(h, t, u);
+    if (g < 4 && !groups[g].empty()) {
+      const Scale& scale = scales()[g];
+      groups[g] += std::string(" ") + (h == 0 && t == 0 && u == 1 ? scale.singular : scale.plural);
+    }
+    if (!groups[g].empty()) last = g;
+  }
+  std::string words;
+  for (int g = 0; g < 5; ++g) {
+    if (g == last && !words.empty()) words += "e ";
+    words += groups[g];
+  }
+  if (words.starts_with("um mil") && !words.starts_with("um milh")) words.erase(0, 3);
+  return words;
+}
+
+void speakNumberWords(const std::string& words, bool feminine) {
+  std::istringstream stream(words + " *");
+  std::vector<std::string> list;
+  for (std::string word; stream >> word;) list.push_back(word);
+  WordImage image;
+  // The "*" at the end only marks where the words stop; it is never a clip.
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    const std::vector<unsigned char> sound = readWordClip(clipName(list[i], feminine && i + 2 == list.size()), kWordRoom);
+    image.append(sound);
+  }
+  image.play();
+}
+
+}  // namespace korali

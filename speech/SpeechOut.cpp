@@ -1,0 +1,238 @@
+#include "speech/SpeechOut.h"
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <string_view>
+
+#include "console/Console.h"
+#include "diphone/DiphoneSynth.h"
+#include "platform/system/Text.h"
+#include "speech/BuiltinReader.h"
+#include "speech/ConfigStore.h"
+#include "speech/ProfileFile.h"
+#include "speech/RecordedVoice.h"
+#include "speech/SettingValues.h"
+#include "speech/SpeechServer.h"
+#include "speech/WavPlayer.h"
+
+namespace korali {
+namespace {
+
+constexpr std::uint32_t kWakeUpMessage = 1123;
+constexpr std::uint32_t kBuiltinRate = 11025;
+constexpr int kLongClick = 256;
+constexpr int kShortClick = 128;
+constexpr const char* kDefaultClipsFolder = "c:\\lumira\\som\\letras";
+
+struct State {
+  bool started = false;  // between speechStart and speechFinish
+  bool serverActive = false;
+  bool pendingServerSpeech = true;
+  bool stopRequested = false;
+  int clickLength = kLongClick;
+  std::array<unsigned char, 44 + kLongClick> click{};
+};
+
+State state;
+
+std::int64_t leadingInteger(std::string_view value) { return parseIntSetting(value).value; }
+
+std::int64_t integerOr(std::string_view value, std::int64_t fallback) {
+  const IntSetting parsed = parseIntSetting(value);
+  return parsed.valid ? parsed.value : fallback;
+}
+
+bool startsWithS(std::string_view section, std::string_view key, std::string_view fallback) {
+  return yesIfStartsWithS(readSettingOr(section, key, fallback));
+}
+
+void applyLegacySetting() { setLegacyMode(yesIfStartsWithS(readSetting("KORALI", "LEGADO"))); }
+
+std::string withBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// Empty gives 0 (no magnification); anything not a number from 0 to 10 gives 3.
+int magnificationLevel() {
+  const std::string value = readSetting("BAIXAVISAO", "AMPLIACAO");
+  if (value.empty()) return 0;
+  const IntSetting parsed = parseIntSetting(value);
+  return parsed.valid && parsed.value >= 0 && parsed.value <= 10 ? static_cast<int>(parsed.value) : 3;
+}
+
+int chooseSpeed(int speed) {
+  if (speed < 1) speed = static_cast<int>(leadingInteger(readSetting("TRADUTOR", "VELOCIDADE")));
+  return speed < 1 || speed > 5 ? 3 : speed;
+}
+
+void applySynthesizerSettings(int speed) {
+  const std::string digit(1, static_cast<char>('0' + speed));
+  const auto key = [&](std::string_view base) { return readSetting("SINTETIZADOR", std::string(base) + digit); };
+  synthSetTiming(static_cast<int>(leadingInteger(key("CORTEFON"))), static_cast<int>(integerOr(key("SOBRAFON"), 0)),
+                 static_cast<int>(integerOr(key("INTERPAL"), 0)));
+  setCutSpeech(yesUnlessEmptyOrN(key("CORTAFALA")));
+  setFastPlay(yesUnlessEmptyOrN(key("RAPIDINHO")));
+  setReaderPauses(static_cast<int>(integerOr(key("PAUSAPONTO"), 250)),
+                  static_cast<int>(integerOr(key("PAUSAVIRG"), 150)),
+                  static_cast<int>(integerOr(key("PAUSADOISPONTOS"), 200)));
+}
+
+// The letters folder is the value the synthesizer's start read from the settings file.
+std::string lettersFolder() {
+  std::string folder;
+  getPrivateProfileString("TRADUTOR", "dirLetras", "", folder, 80, configFilePath());
+  return withBackslash(folder);
+}
+
+[[noreturn]] void failStart(int code) {
+  std::cout << platform::cp1252("Erro de inicialização: ") << code << "\r\n"
+            << "Banco de dados de voz: " << diphoneDatabaseName() << "\r\n"
+            << std::flush;
+  synthFinish();
+  std::string line;
+  std::getline(std::cin, line);
+  console::quitProgram();
+}
+
+void startConfiguredServer() {
+  state.serverActive = false;
+  if (!yesUnlessEmptyOrN(readSetting("TRADUTOR", "SAPI"))) return;
+  const int voice = static_cast<int>(leadingInteger(readSetting("SERVFALA", "VOZ")));
+  int rate = static_cast<int>(leadingInteger(readSetting("SERVFALA", "VELOCIDADE")));
+  const int pitch = static_cast<int>(leadingInteger(readSetting("SERVFALA", "TOM")));
+  const int type = static_cast<int>(leadingInteger(readSetting("SERVFALA", "TIPOSAPI")));
+  if (type != 4 && rate > 10) rate = 0;
+  state.serverActive = startServer(voice, rate, pitch, type, "");
+}
+
+// A short burst above the silent level followed by silence.
+void fillClick() {
+  std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> burst(0, 59);
+  unsigned char* samples = state.click.data() + 44;
+  for (int i = 0; i < state.clickLength; ++i)
+    samples[i] = static_cast<unsigned char>(i < state.clickLength / 4 ? 128 + burst(random) : 128);
+}
+
+void waitWhileSpeaking() {
+  while (isSpeaking()) platform::waitMessage();
+}
+
+// Characters listed in KORALI/CARACTERESNAOFALAR are said as blanks.
+std::string withoutUnspokenCharacters(std::string text) {
+  if (text.size() <= 1) return text;
+  for (char listed : readSettingOr("KORALI", "CARACTERESNAOFALAR", "")) {
+    if (listed == ' ') continue;
+    for (char& c : text)
+      if (c == listed) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+void speechOutStart() {
+  state = State{};
+  startsWithS("KORALI", "FALANDO", "Sim");
+  applyLegacySetting();
+  startsWithS("KORALI", "ECOAROPCAO", "Sim");
+  startsWithS("KORALI", "FALARTUDO", "Sim");
+  state.clickLength = startsWithS("KORALI", "BIPSCLECSCURTOS", "NAO") ? kShortClick : kLongClick;
+  fillClick();
+}
+
+void speechOutStop() {
+  if (state.started) speechFinish();
+}
+
+void speechStart(int speed, const std::string& clipsFolder) {
+  if (magnificationLevel() != 0) console::ensureConsoleWindow();
+  applyLegacySetting();
+  applySynthesizerSettings(chooseSpeed(speed));
+  if (const int code = synthInit(); code != 0) failStart(code);
+  const std::string named = readSetting("TRADUTOR", "DIRLETRAS");
+  setClipFolders(lettersFolder(), withBackslash(named.empty() ? kDefaultClipsFolder : named),
+                 withBackslash(clipsFolder));
+  state.started = true;
+  startConfiguredServer();
+}
+
+void speakLine(const std::string& text) {
+  std::cout << text << std::flush;
+  speakText(text);
+  std::cout << "\r\n" << std::flush;
+}
+
+void speakText(const std::string& text) {
+  const std::string spoken = withoutUnspokenCharacters(text);
+  if (!state.serverActive) {
+    readWithBuiltinVoice(spoken);
+    return;
+  }
+  waitWhileSpeaking();
+  if (console::keyPressed()) return;
+  serverSpeak(spoken);
+  state.pendingServerSpeech = true;
+}
+
+bool isSpeaking() {
+  if (console::keyPressed()) {
+    stopSpeech();
+    return false;
+  }
+  if (state.serverActive) return isPlaying() || serverIsSpeaking(false);
+  return isPlaying();
+}
+
+void stopSpeech() {
+  stopPlaying();
+  state.stopRequested = true;
+  if (state.serverActive && (serverIsSpeaking(false) || serverType() == 3)) stopServer();
+  console::postToConsole(kWakeUpMessage);
+}
+
+void waitPendingSpeech() {
+  if (!state.pendingServerSpeech) return;
+  waitWhileSpeaking();
+  state.pendingServerSpeech = false;
+}
+
+void playWaveImage(const unsigned char* image) {
+  waitPendingSpeech();
+  playImage(image);
+  waitWhileSpeaking();
+}
+
+void playClick() {
+  waitPendingSpeech();
+  const bool cut = cutSpeech();
+  setCutSpeech(false);
+  buildWaveHeader(state.click.data(), static_cast<std::uint32_t>(state.clickLength), kBuiltinRate, 8, 1);
+  playImage(state.click.data());
+  waitWhileSpeaking();
+  setCutSpeech(cut);
+}
+
+void discardPendingKeys() {
+  while (console::keyPressed()) console::readKey();
+}
+
+void speechFinish() {
+  waitWhileSpeaking();
+  stopSpeech();
+  if (state.serverActive) {
+    finishServer();
+    state.serverActive = false;
+  }
+  synthFinish();
+  state.started = false;
+}
+
+bool stopRequested() { return state.stopRequested; }
+
+void clearStopRequested() { state.stopRequested = false; }
+
+}  // namespace korali

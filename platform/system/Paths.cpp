@@ -34,21 +34,6 @@ std::string driveRoot(char letter) {
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// ASCII and the Latin letters of code page 1252 folded to upper case.
-unsigned char foldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
-  if (c == 0xFF) return 0x9F;
-  return c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return foldCase(static_cast<unsigned char>(x)) == foldCase(static_cast<unsigned char>(y));
-  });
-}
-
 // The entry of folder whose name equals name (UTF-8) but for case; the smallest such name
 // when there are several, so that the choice does not depend on the directory order.
 std::string findIgnoringCase(const fs::path& folder, const std::string& name) {
@@ -57,7 +42,7 @@ std::string findIgnoringCase(const fs::path& folder, const std::string& name) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string candidate = it->path().filename().string();
-    if (sameName(utf8ToCp1252(candidate), wanted) && (best.empty() || candidate < best)) best = candidate;
+    if (equalsIgnoringCase(utf8ToCp1252(candidate), wanted) && (best.empty() || candidate < best)) best = candidate;
   }
   return best;
 }

@@ -18,6 +18,11 @@ std::optional<std::string> utf8ToCp1252Exact(std::string_view text);
 // Lenient form: invalid sequences and characters outside code page 1252 become '?'.
 std::string utf8ToCp1252(std::string_view text);
 
+// The letters of code page 1252 (ASCII and the accented Latin ones) folded to upper case,
+// as Windows compares names of files and settings.
+char foldCase(char c);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // A UTF-8 source literal as code page 1252, e.g. cp1252("Não foi possível").
 inline std::string cp1252(std::string_view utf8Literal) { return utf8ToCp1252(utf8Literal); }
 

@@ -1,0 +1,176 @@
+#include "speech/ProfileFile.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Text.h"
+
+namespace korali {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+enum class LineKind { Other, Section, Key };
+
+// One line of the file, by byte offsets into it; end excludes the line end.
+struct Line {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;  // start of the following line (after the line end)
+  LineKind kind = LineKind::Other;
+  std::string_view name;  // section or key name, blanks removed
+  std::size_t valueStart = 0;
+};
+
+Line classify(std::string_view bytes, std::size_t start, std::size_t end, std::size_t next) {
+  Line line;
+  line.start = start, line.end = end, line.next = next;
+  const std::string_view text = bytes.substr(start, end - start);
+  const std::string_view trimmed = trimBlanks(text);
+  if (trimmed.empty() || trimmed.front() == ';') return line;
+  if (trimmed.front() == '[') {
+    const std::size_t close = trimmed.find(']');
+    if (close != std::string_view::npos) {
+      line.kind = LineKind::Section;
+      line.name = trimBlanks(trimmed.substr(1, close - 1));
+    }
+    return line;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals != std::string_view::npos) {
+    line.kind = LineKind::Key;
+    line.name = trimBlanks(text.substr(0, equals));
+    line.valueStart = start + equals + 1;
+  }
+  return line;
+}
+
+// Lines end with LF, CR LF or a lone CR.
+std::vector<Line> splitLines(std::string_view bytes) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+    std::size_t next = end;
+    if (next < bytes.size()) {
+      const bool crlf = bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n';
+      next += crlf ? 2 : 1;
+    }
+    lines.push_back(classify(bytes, start, end, next));
+    start = next;
+  }
+  return lines;
+}
+
+// Where a section and a key were found: indexes into the lines, or npos.
+struct Place {
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t section = npos;
+  std::size_t key = npos;
+  std::size_t lastInSection = npos;  // the section's last key line, else its header
+};
+
+Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  const std::string_view wantedSection = trimBlanks(section);
+  const std::string_view wantedKey = trimBlanks(key);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.kind == LineKind::Section) {
+      if (place.section != Place::npos) break;  // the first matching section is the one
+      if (platform::equalsIgnoringCase(line.name, wantedSection)) place.section = place.lastInSection = i;
+    } else if (line.kind == LineKind::Key && place.section != Place::npos) {
+      place.lastInSection = i;
+      if (platform::equalsIgnoringCase(line.name, wantedKey)) {
+        place.key = i;
+        break;
+      }
+    }
+  }
+  return place;
+}
+
+// A bare file name is the Windows folder's file of that name.
+std::string resolveFile(std::string_view file) {
+  if (file.find_first_of("\\/:") != std::string_view::npos) return std::string(file);
+  return platform::windowsFolder() + "\\" + std::string(file);
+}
+
+std::size_t copyCut(std::string_view value, std::string& out, std::size_t bufferSize) {
+  out.assign(value.substr(0, bufferSize == 0 ? 0 : bufferSize - 1));
+  return out.size();
+}
+
+std::string_view lineEndOf(std::string_view bytes) {
+  const std::size_t at = bytes.find_first_of("\r\n");
+  if (at == std::string_view::npos) return "\r\n";
+  if (bytes[at] == '\n') return "\n";
+  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Names that would read back as something else are refused.
+bool writableNames(std::string_view section, std::string_view key) {
+  const std::string_view trimmedKey = trimBlanks(key);
+  return !hasLineBreak(section) && section.find(']') == std::string_view::npos && !trimmedKey.empty() &&
+         !hasLineBreak(key) && key.find('=') == std::string_view::npos && trimmedKey.front() != ';' &&
+         trimmedKey.front() != '[';
+}
+
+}  // namespace
+
+std::size_t getPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::string& out,
+                                    std::size_t bufferSize, std::string_view file) {
+  const std::optional<std::string> bytes = platform::readWholeFile(resolveFile(file));
+  if (!bytes) return copyCut(defaultValue, out, bufferSize);
+  const std::vector<Line> lines = splitLines(*bytes);
+  const Place place = locate(lines, section, key);
+  if (place.key == Place::npos) return copyCut(defaultValue, out, bufferSize);
+  const Line& line = lines[place.key];
+  const std::string_view value = std::string_view(*bytes).substr(line.valueStart, line.end - line.valueStart);
+  return copyCut(trimBlanks(value), out, bufferSize);
+}
+
+bool writePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view file) {
+  if (!writableNames(section, key)) return false;
+  // A line break would split the value into lines of their own (even new sections).
+  value = value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
+  const std::string path = resolveFile(file);
+  std::optional<std::string> existing = platform::readWholeFile(path);
+  if (!existing && platform::fileExists(path)) return false;  // never replace what could not be read
+  std::string bytes = existing ? std::move(*existing) : std::string();
+
+  const std::vector<Line> lines = splitLines(bytes);
+  const Place place = locate(lines, section, key);
+  const std::string eol(lineEndOf(bytes));
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  if (place.key != Place::npos) {
+    const Line& line = lines[place.key];
+    bytes.replace(line.valueStart, line.end - line.valueStart, value);
+  } else if (place.section != Place::npos) {
+    const Line& after = lines[place.lastInSection];
+    if (after.next == after.end) {
+      bytes.insert(after.next, eol + entry);  // the file's last line, without a line end
+    } else {
+      bytes.insert(after.next, entry + eol);
+    }
+  } else {
+    const bool endsOpen = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+    bytes += (endsOpen ? eol : "") + "[" + std::string(section) + "]" + eol + entry + eol;
+  }
+  return platform::replaceWholeFile(path, bytes);
+}
+
+}  // namespace korali

@@ -5,7 +5,16 @@
 // Backends (KORALI_AUDIO): sdl (default), null (plays nothing, reports buffers done at
 // once), wav:PATH (writes exactly the samples queued, in the device format, to a WAV file,
 // and reports buffers done at once). When SDL audio cannot open, the null backend is used
-// and the program goes on.
+// and the program goes on. The backend is chosen once, at the first call.
+//
+// The capture file starts empty at the first open of the run. A device opened later with
+// the same format appends to it; one opened with another format starts the next file,
+// PATH with "-2", "-3", ... put before its extension, so that every file holds samples of
+// a single format and nothing is converted. The header of the file being written is valid
+// after every buffer.
+//
+// Calls are made on the main thread; the buffer-done notices may be posted from the
+// backend's own thread.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +39,10 @@ enum : int {
   AUDIO_ERR_BADDEVICEID = 2,
   AUDIO_ERR_NODRIVER = 6,
   AUDIO_ERR_INVALHANDLE = 5,
+  AUDIO_ERR_NOMEM = 7,
+  AUDIO_ERR_INVALPARAM = 11,
   AUDIO_ERR_BADFORMAT = 32,
+  AUDIO_ERR_STILLPLAYING = 33,
 };
 
 constexpr int AUDIO_MAPPER = -1;  // the default device
@@ -38,19 +50,42 @@ constexpr int AUDIO_MAPPER = -1;  // the default device
 int audioDeviceCount();
 std::string audioDeviceName(int id);  // code page 1252
 
+// Formats every backend takes: 8 (unsigned), 16 or 32 (signed) bits, 1 to 8 channels,
+// 1 to 384,000 samples per second; others give AUDIO_ERR_BADFORMAT.
+bool isPlayableFormat(const AudioFormat& format);
+
 // Opens a device for the format. Every buffer written later is reported done by posting
 // Message{callbackWindow, MM_WOM_DONE, device, tag} from any thread.
 int openAudioDevice(int deviceId, const AudioFormat& format, WindowHandle callbackWindow,
                     AudioDevice& device);
 
 // Queues a buffer; the caller keeps the bytes alive and unchanged until it is reported done.
+// AUDIO_ERR_INVALHANDLE for a device that is not open, AUDIO_ERR_INVALPARAM for no bytes.
 int writeAudioBuffer(AudioDevice device, const void* data, std::size_t length, std::intptr_t tag);
 
+// After a buffer was reported done, its tag may be released: AUDIO_ERR_INVALHANDLE when the
+// device is not open (also for a notice that outlived its device), AUDIO_ERR_STILLPLAYING
+// when a buffer with that tag is still queued on it, else AUDIO_OK.
+int unprepareAudioBuffer(AudioDevice device, std::intptr_t tag);
+
 void resetAudioDevice(AudioDevice device);  // stops at once; every queued buffer is reported done
-void closeAudioDevice(AudioDevice device);
+void closeAudioDevice(AudioDevice device);  // resets first
+
+// The format and the samples of a RIFF/WAVE image of `length` bytes: "RIFF" at 0 and
+// "fmt " at 12 (any case), the format body at 20 (channels at +2, rate at +4, bits at +14),
+// then the chunks after the format chunk, up to the end of the RIFF chunk and of the
+// image, until one named "data" (any case). Its length is cut to what the image holds.
+// False when the image is not such a one.
+struct WaveImage {
+  AudioFormat format;
+  const std::uint8_t* samples = nullptr;
+  std::size_t length = 0;
+};
+bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out);
 
 // The console's tone: plays a RIFF/WAVE image in memory in a loop, asynchronously, until
-// stopLoopingSound. The image is copied.
+// stopLoopingSound. The image is copied; one that parseWaveImage refuses plays nothing. A
+// new looping sound replaces the one playing.
 void playLoopingSound(const std::uint8_t* waveImage, std::size_t length);
 void stopLoopingSound();
 

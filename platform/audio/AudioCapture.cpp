@@ -1,0 +1,139 @@
+// The capture backend (KORALI_AUDIO=wav:PATH): writes exactly the bytes queued, in order and
+// in the device format, to WAV files and reports every buffer done at once. The header is
+// rewritten after every buffer so that the file can be read while the program runs.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/audio/AudioBackend.h"
+
+namespace korali::platform::audio {
+namespace {
+
+constexpr std::uint32_t kMaxData = 0xFFFFFFFFu - 36;  // what the RIFF length can count
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
+  return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
+         a.channels == b.channels;
+}
+
+// PATH for the first file, then PATH with "-N" before its extension.
+std::string numberedPath(const std::string& path, int number) {
+  if (number == 1) return path;
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string suffix = "-" + std::to_string(number);
+  return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+}
+
+class CaptureFile {
+ public:
+  explicit CaptureFile(std::string path) : path_(std::move(path)) {}
+  ~CaptureFile() { close(); }
+
+  // Makes the file being written one of this format; false when it cannot be created.
+  bool useFormat(const AudioFormat& format) {
+    if (file_ && sameFormat(format, format_)) return true;
+    close();
+    file_ = std::fopen(numberedPath(path_, number_ + 1).c_str(), "wb");
+    if (!file_) return false;
+    ++number_;
+    format_ = format;
+    dataBytes_ = 0;
+    writeHeader();
+    return true;
+  }
+
+  void append(const std::uint8_t* data, std::size_t length) {
+    if (!file_) return;
+    const std::size_t fits = std::min<std::size_t>(length, kMaxData - dataBytes_);
+    std::fseek(file_, 0, SEEK_END);
+    dataBytes_ += static_cast<std::uint32_t>(std::fwrite(data, 1, fits, file_));
+    writeHeader();
+  }
+
+ private:
+  void writeHeader() {
+    const std::uint16_t blockAlign =
+        static_cast<std::uint16_t>(format_.channels * (format_.bitsPerSample / 8));
+    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    put32(h + 4, dataBytes_ + 36);
+    put32(h + 16, 16);
+    put16(h + 20, 1);
+    put16(h + 22, format_.channels);
+    put32(h + 24, format_.sampleRate);
+    put32(h + 28, format_.sampleRate * blockAlign);
+    put16(h + 32, blockAlign);
+    put16(h + 34, format_.bitsPerSample);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    put32(h + 40, dataBytes_);
+    std::fseek(file_, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, file_);
+    std::fflush(file_);
+  }
+
+  void close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  AudioFormat format_;
+  std::uint32_t dataBytes_ = 0;
+  int number_ = 0;
+};
+
+class CaptureDevice final : public Device {
+ public:
+  CaptureDevice(CaptureFile& file, Notify notify) : file_(file), notify_(std::move(notify)) {}
+  void write(const std::uint8_t* data, std::size_t length, std::intptr_t tag) override {
+    file_.append(data, length);
+    notify_(tag);
+  }
+  void reset() override {}
+
+ private:
+  CaptureFile& file_;
+  Notify notify_;
+};
+
+class CaptureBackend final : public Backend {
+ public:
+  explicit CaptureBackend(std::string path) : file_(std::move(path)) {}
+  const char* name() const override { return "wav"; }
+  int deviceCount() override { return static_cast<int>(simulatedDeviceNames().size()); }
+  std::string deviceName(int id) override {
+    return simulatedDeviceNames()[static_cast<std::size_t>(id)];
+  }
+  std::unique_ptr<Device> open(int, const AudioFormat& format, Notify notify,
+                               int& error) override {
+    if (!file_.useFormat(format)) {
+      error = AUDIO_ERR_NODRIVER;
+      return nullptr;
+    }
+    return std::make_unique<CaptureDevice>(file_, std::move(notify));
+  }
+  void playLoop(const WaveImage&) override {}
+  void stopLoop() override {}
+  void bell() override {}
+
+ private:
+  CaptureFile file_;  // outlives its devices: the front closes them before the backend
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeCaptureBackend(const std::string& path) {
+  return std::make_unique<CaptureBackend>(path);
+}
+
+}  // namespace korali::platform::audio

@@ -1,0 +1,40 @@
+// For tests: what the sound output was asked to do, recorded in this process, and the
+// choice of backend made again. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+
+namespace korali::platform::testing {
+
+enum class AudioCall { Open, Close, Buffer, Reset, LoopStart, LoopStop, Bell };
+
+struct AudioEvent {
+  AudioCall call = AudioCall::Open;
+  std::string backend{};          // the backend that served it: "null", "wav", "sdl"
+  AudioDevice device = 0;         // Open, Close, Buffer, Reset
+  int deviceId = 0;               // Open
+  AudioFormat format{};           // Open; LoopStart: the image's format
+  std::vector<std::uint8_t> bytes{};  // Buffer: the bytes queued; LoopStart: the whole image
+  std::intptr_t tag = 0;          // Buffer
+};
+
+// Recording is off until started (a long run must not keep every sample in memory).
+void startAudioRecording();  // clears the record and starts recording
+void stopAudioRecording();
+std::vector<AudioEvent> audioEvents();
+std::vector<AudioEvent> audioEvents(AudioCall call);  // only the events of that kind
+
+// Chooses the backend again as KORALI_AUDIO would ("sdl", "null", "wav:PATH"); open
+// devices and the looping sound are closed first. False for a value it does not know.
+bool selectAudioBackend(std::string_view spec);
+std::string audioBackendName();  // the backend chosen; "null" after SDL could not start
+
+// The devices the null and capture backends list (none unless set).
+void setAudioDeviceNames(std::vector<std::string> names);
+
+}  // namespace korali::platform::testing

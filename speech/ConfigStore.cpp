@@ -54,11 +54,10 @@ std::string expandMacros(std::string value, bool expandProgramMacro) {
     }
     const std::size_t at = value.find("@\\");
     if (at == std::string::npos) break;
-    if (expandProgramMacro) {
-      value.replace(at, 1, platformFolder());
-    } else if (value.find("@@\\") == std::string::npos) {
-      break;
-    }
+    // While a "@@\" is left, its "@\" is not the program-folder macro: the next pass takes it.
+    const bool configMacroLeft = value.find("@@\\") != std::string::npos;
+    if (!configMacroLeft && !expandProgramMacro) break;
+    if (!configMacroLeft) value.replace(at, 1, platformFolder());
     if (value.size() >= kValueBuffer) break;
   }
   if (value.size() >= kValueBuffer) value.resize(kValueBuffer - 1);

@@ -1,0 +1,68 @@
+// A private temporary tree for one test: drive C:, the Windows folder and AppData point
+// into it, so that tests never touch the user's files and can run in parallel.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace korali::testing {
+
+class TempFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korali-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    drive = root / "c";
+    windows = root / "windows";
+    appData = root / "appdata";
+    for (const auto& folder : {drive, windows, appData}) std::filesystem::create_directories(folder);
+    setenv("KORALI_DRIVE_C", drive.c_str(), 1);
+    setenv("KORALI_WINDOWS_DIR", windows.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", appData.c_str(), 1);
+    for (Saved& saved : saved_) {
+      const char* value = getenv(saved.name);
+      saved.present = value != nullptr;
+      saved.value = value ? value : "";
+    }
+  }
+
+  void TearDown() override {
+    for (const Saved& saved : saved_) {
+      if (saved.present) {
+        setenv(saved.name, saved.value.c_str(), 1);
+      } else {
+        unsetenv(saved.name);
+      }
+    }
+    std::filesystem::remove_all(root);
+  }
+
+  static void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path root, drive, windows, appData;
+
+ private:
+  // Variables a test may change that the next test (in the same process) expects intact.
+  struct Saved {
+    const char* name;
+    bool present;
+    std::string value;
+  };
+  Saved saved_[2] = {{"HOME", false, ""}, {"KORALI_DATA_ROOT", false, ""}};
+};
+
+}  // namespace korali::testing

@@ -1,0 +1,256 @@
+// The sound output's front and its test backends: argument checks, done notices, the
+// capture files and the WAV image parser.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioTesting.h"
+#include "tests/wavplayer/WaveFixture.h"
+
+using korali::Bytes;
+using korali::chunk;
+using korali::put32;
+using korali::readFile;
+using korali::waveImage;
+
+namespace korali::platform {
+namespace {
+
+using testing::AudioCall;
+using testing::audioEvents;
+
+constexpr WindowHandle kWindow = 77;
+const AudioFormat kVoice{11025, 8, 1};
+
+std::vector<Message> takeMessages() {
+  std::vector<Message> out;
+  Message m;
+  while (peekMessage(m, 0, true)) out.push_back(m);
+  return out;
+}
+
+class AudioFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::selectAudioBackend("null"));
+    testing::setAudioDeviceNames({});
+    clearMessages();
+    testing::startAudioRecording();
+  }
+};
+
+TEST_F(AudioFront, RefusesFormatsNoBackendPlays) {
+  const AudioFormat bad[] = {{11025, 12, 1}, {11025, 24, 2}, {11025, 8, 0}, {11025, 16, 9},
+                             {0, 8, 1},      {400000, 16, 1}};
+  for (const AudioFormat& format : bad) {
+    AudioDevice device = 99;
+    EXPECT_EQ(openAudioDevice(AUDIO_MAPPER, format, kWindow, device), AUDIO_ERR_BADFORMAT)
+        << format.sampleRate << "/" << format.bitsPerSample << "/" << format.channels;
+    EXPECT_EQ(device, 0u);
+  }
+  EXPECT_TRUE(audioEvents(AudioCall::Open).empty());
+}
+
+TEST_F(AudioFront, DeviceIdsMustBeListed) {
+  testing::setAudioDeviceNames({"First", "Second"});
+  EXPECT_EQ(audioDeviceCount(), 2);
+  EXPECT_EQ(audioDeviceName(1), "Second");
+  EXPECT_EQ(audioDeviceName(2), "");
+  AudioDevice device = 0;
+  EXPECT_EQ(openAudioDevice(1, kVoice, kWindow, device), AUDIO_OK);
+  EXPECT_EQ(audioEvents(AudioCall::Open).at(0).deviceId, 1);
+  for (int id : {2, -2}) {
+    EXPECT_EQ(openAudioDevice(id, kVoice, kWindow, device), AUDIO_ERR_BADDEVICEID) << id;
+  }
+}
+
+TEST_F(AudioFront, EveryBufferIsReportedDoneToTheCallbackWindow) {
+  AudioDevice device = 0;
+  ASSERT_EQ(openAudioDevice(AUDIO_MAPPER, kVoice, kWindow, device), AUDIO_OK);
+  const std::uint8_t bytes[3] = {1, 2, 3};
+  ASSERT_EQ(writeAudioBuffer(device, bytes, 3, 5), AUDIO_OK);
+  ASSERT_EQ(writeAudioBuffer(device, bytes, 2, 6), AUDIO_OK);
+  const std::vector<Message> done = takeMessages();
+  ASSERT_EQ(done.size(), 2u);
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    EXPECT_EQ(done[i].window, kWindow);
+    EXPECT_EQ(done[i].message, MM_WOM_DONE);
+    EXPECT_EQ(done[i].wParam, device);
+    EXPECT_EQ(done[i].lParam, static_cast<std::intptr_t>(5 + i));
+  }
+  EXPECT_EQ(unprepareAudioBuffer(device, 5), AUDIO_OK);
+  const auto buffers = audioEvents(AudioCall::Buffer);
+  ASSERT_EQ(buffers.size(), 2u);
+  EXPECT_EQ(buffers[1].bytes, (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST_F(AudioFront, ClosedAndUnknownHandlesAreInvalid) {
+  AudioDevice device = 0;
+  ASSERT_EQ(openAudioDevice(AUDIO_MAPPER, kVoice, kWindow, device), AUDIO_OK);
+  const std::uint8_t byte = 0;
+  EXPECT_EQ(writeAudioBuffer(device, nullptr, 1, 1), AUDIO_ERR_INVALPARAM);
+  closeAudioDevice(device);
+  AudioDevice again = 0;
+  ASSERT_EQ(openAudioDevice(AUDIO_MAPPER, kVoice, kWindow, again), AUDIO_OK);
+  EXPECT_NE(again, device) << "a handle is never given out twice";
+  for (AudioDevice stale : {device, AudioDevice{0}, AudioDevice{12345}}) {
+    EXPECT_EQ(writeAudioBuffer(stale, &byte, 1, 1), AUDIO_ERR_INVALHANDLE);
+    EXPECT_EQ(unprepareAudioBuffer(stale, 1), AUDIO_ERR_INVALHANDLE);
+  }
+}
+
+TEST_F(AudioFront, RecordsTheLoopingSoundAndTheBell) {
+  const std::vector<std::uint8_t> image = waveImage(kVoice, {96, 160, 160, 96});
+  playLoopingSound(image.data(), image.size());
+  stopLoopingSound();
+  playBell();
+  const auto events = audioEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].call, AudioCall::LoopStart);
+  EXPECT_EQ(events[0].bytes, image);
+  EXPECT_EQ(events[0].format.sampleRate, 11025u);
+  EXPECT_EQ(events[1].call, AudioCall::LoopStop);
+  EXPECT_EQ(events[2].call, AudioCall::Bell);
+}
+
+// --- the WAV image parser ---
+
+struct ImageCase {
+  const char* name;
+  std::vector<std::uint8_t> image;
+  bool parses;
+  std::size_t samples;  // bytes found when it parses
+};
+
+std::vector<std::uint8_t> withRiffLength(std::vector<std::uint8_t> image, std::uint32_t length) {
+  put32(image, 4, length);
+  return image;
+}
+
+TEST(WaveImageParser, FindsTheDataOrRefuses) {
+  const std::vector<std::uint8_t> plain = waveImage(kVoice, std::vector<std::uint8_t>(10, 1));
+  std::vector<std::uint8_t> lower = plain;
+  for (int at : {0, 12, 36}) {
+    for (int i = 0; i < 4; ++i) lower[at + i] = static_cast<std::uint8_t>(std::tolower(lower[at + i]));
+  }
+  const std::vector<std::uint8_t> listFirst =
+      waveImage(kVoice, std::vector<std::uint8_t>(6, 1), {chunk("LIST", {1, 2, 3, 4})});
+  std::vector<std::uint8_t> lyingData = plain;
+  put32(lyingData, 40, 1000000);
+  std::vector<std::uint8_t> lyingSkip = listFirst;
+  put32(lyingSkip, 40, 0xFFFFFFF0u);
+  std::vector<std::uint8_t> shortFormat = plain;
+  put32(shortFormat, 16, 14);
+  std::vector<std::uint8_t> hugeFormat = plain;
+  put32(hugeFormat, 16, 0xFFFFFFFFu);
+  std::vector<std::uint8_t> notRiff = plain;
+  notRiff[0] = 'X';
+
+  const ImageCase cases[] = {
+      {"plain", plain, true, 10},
+      {"tags in lower case", lower, true, 10},
+      {"a chunk before the data", listFirst, true, 6},
+      {"data longer than the image", lyingData, true, 10},
+      {"RIFF length ends inside the data", withRiffLength(plain, 40), true, 4},
+      {"RIFF length ends before the data", withRiffLength(plain, 30), false, 0},
+      {"skipped chunk longer than the image", lyingSkip, false, 0},
+      {"format body too short", shortFormat, false, 0},
+      {"format body past the end", hugeFormat, false, 0},
+      {"not RIFF", notRiff, false, 0},
+      {"header cut short", std::vector<std::uint8_t>(plain.begin(), plain.begin() + 19), false, 0},
+  };
+  for (const ImageCase& c : cases) {
+    WaveImage out;
+    ASSERT_EQ(parseWaveImage(c.image.data(), c.image.size(), out), c.parses) << c.name;
+    if (!c.parses) continue;
+    EXPECT_EQ(out.length, c.samples) << c.name;
+    EXPECT_EQ(out.samples[0], 1) << c.name;
+    EXPECT_EQ(out.format.bitsPerSample, 8) << c.name;
+  }
+}
+
+// --- the capture backend ---
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korali-capture-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(testing::selectAudioBackend("wav:" + path("out.wav")));
+    clearMessages();
+    testing::startAudioRecording();
+  }
+  void TearDown() override {
+    testing::selectAudioBackend("null");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  AudioDevice open(const AudioFormat& format) {
+    AudioDevice device = 0;
+    EXPECT_EQ(openAudioDevice(AUDIO_MAPPER, format, kWindow, device), AUDIO_OK);
+    return device;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Capture, WritesExactlyTheQueuedBytesWithAValidHeaderAfterEachBuffer) {
+  const AudioDevice device = open(kVoice);
+  const std::vector<std::uint8_t> a = {10, 20, 30}, b = {40, 50};
+  writeAudioBuffer(device, a.data(), a.size(), 1);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, a, {}, 1)) << "while the program runs";
+  writeAudioBuffer(device, b.data(), b.size(), 2);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {10, 20, 30, 40, 50}, {}, 1));
+  EXPECT_EQ(takeMessages().size(), 2u);
+}
+
+TEST_F(Capture, AnotherFormatStartsTheNextFileAndTheSameFormatAppends) {
+  const AudioFormat wide{16000, 16, 2};
+  AudioDevice device = open(kVoice);
+  writeAudioBuffer(device, "\x01", 1, 1);
+  closeAudioDevice(device);
+  device = open(kVoice);
+  writeAudioBuffer(device, "\x02", 1, 1);
+  closeAudioDevice(device);
+  device = open(wide);
+  writeAudioBuffer(device, "\x03\x00\x04\x00", 4, 1);
+  closeAudioDevice(device);
+  device = open(kVoice);
+  writeAudioBuffer(device, "\x05", 1, 1);
+  closeAudioDevice(device);
+
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {1, 2}, {}, 1));
+  EXPECT_EQ(readFile(path("out-2.wav")), waveImage(wide, {3, 0, 4, 0}, {}, 4));
+  EXPECT_EQ(readFile(path("out-3.wav")), waveImage(kVoice, {5}, {}, 1));
+  EXPECT_EQ(audioEvents(AudioCall::Open).size(), 4u);
+  EXPECT_EQ(audioEvents(AudioCall::Close).size(), 4u);
+}
+
+TEST_F(Capture, AFileThatCannotBeCreatedFailsTheOpen) {
+  ASSERT_TRUE(testing::selectAudioBackend("wav:" + path("missing/out.wav")));
+  AudioDevice device = 0;
+  EXPECT_EQ(openAudioDevice(AUDIO_MAPPER, kVoice, kWindow, device), AUDIO_ERR_NODRIVER);
+  EXPECT_EQ(device, 0u);
+}
+
+TEST(AudioBackendChoice, KnowsOnlyItsThreeNames) {
+  for (const char* spec : {"nul", "wav:", "SDL", ""}) {
+    EXPECT_FALSE(testing::selectAudioBackend(spec)) << spec;
+  }
+  ASSERT_TRUE(testing::selectAudioBackend("null"));
+  EXPECT_EQ(testing::audioBackendName(), "null");
+}
+
+}  // namespace
+}  // namespace korali::platform

@@ -1,5 +1,8 @@
 // The braille link: sends every changed console row to the local braille server over TCP,
 // one CR LF line per row. One-way; main thread.
+//
+// The server is the program "tactimo", found among the running processes; its port is the
+// setting BRAILLE / PORTA of the settings file (default 80), read when the link is opened.
 #pragma once
 
 #include <string_view>
@@ -12,6 +15,14 @@ bool brailleLinkUp();
 void openBrailleLink();
 
 // Sends the text and CR LF in one send call; true when the call sent more than 0 bytes.
+// A server that has gone makes it return false; the link stays up.
 bool sendBrailleLine(std::string_view text);
+
+// Ends the link (brailleLinkUp false), for a program that is done with its console.
+void closeBrailleLink();
+
+// The port the link and the server use: BRAILLE / PORTA when it is a number from 1 to
+// 65535, else 80.
+int braillePort();
 
 }  // namespace korali

@@ -1,0 +1,96 @@
+#include "platform/brlapi/BrailleDisplay.h"
+
+#include <brlapi.h>
+
+#include <algorithm>
+#include <clocale>
+#include <csignal>
+#include <string>
+
+#include "platform/system/Text.h"
+
+namespace korali::platform {
+namespace {
+
+bool connected = false;
+unsigned int width = 0;  // cells of the display
+std::string line;        // what is shown, code page 1252
+std::size_t offset = 0;  // the first character in the display's window
+
+// The default handler aborts the program; a braille server must outlive its BRLTTY.
+void BRLAPI_STDCALL onException(int, brlapi_packetType_t, const void*, size_t) { connected = false; }
+
+bool draw() {
+  const std::string window = cp1252ToUtf8(std::string_view(line).substr(std::min(offset, line.size()), width));
+  if (brlapi_writeText(BRLAPI_CURSOR_OFF, window.c_str()) < 0) closeBrailleDisplay();
+  return connected;
+}
+
+// The window position after a panning command; the same position for other keys.
+std::size_t panned(brlapi_keyCode_t command) {
+  const std::size_t last = line.size() > width ? (line.size() - 1) / width * width : 0;
+  switch (command) {
+    case BRLAPI_KEY_CMD_FWINRT:
+    case BRLAPI_KEY_CMD_FWINRTSKIP:
+      return std::min(offset + width, last);
+    case BRLAPI_KEY_CMD_FWINLT:
+    case BRLAPI_KEY_CMD_FWINLTSKIP:
+      return offset > width ? offset - width : 0;
+    case BRLAPI_KEY_CMD_LNBEG:
+    case BRLAPI_KEY_CMD_TOP:
+    case BRLAPI_KEY_CMD_HOME:
+      return 0;
+    case BRLAPI_KEY_CMD_LNEND:
+      return last;
+    default:
+      return offset;
+  }
+}
+
+}  // namespace
+
+bool openBrailleDisplay() {
+  if (connected) return true;
+  std::signal(SIGPIPE, SIG_IGN);         // a BRLTTY that stops must not end the server
+  std::setlocale(LC_CTYPE, "C.UTF-8");  // brlapi_writeText takes the locale's encoding
+  brlapi_setExceptionHandler(onException);
+  if (brlapi_openConnection(nullptr, nullptr) < 0) return false;
+  unsigned int rows = 0;
+  if (brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || brlapi_getDisplaySize(&width, &rows) < 0 ||
+      width == 0) {
+    brlapi_closeConnection();
+    return false;
+  }
+  connected = true;
+  return true;
+}
+
+bool brailleDisplayOpen() { return connected; }
+
+void closeBrailleDisplay() {
+  if (connected) brlapi_closeConnection();
+  connected = false;
+}
+
+bool showOnBrailleDisplay(std::string_view text) {
+  if (!connected) return false;
+  line.assign(text);
+  offset = 0;
+  return draw();
+}
+
+bool handleBrailleKeys() {
+  brlapi_keyCode_t code = 0;
+  int got = 0;
+  while (connected && (got = brlapi_readKey(0, &code)) > 0) {
+    if ((code & BRLAPI_KEY_TYPE_MASK) != BRLAPI_KEY_TYPE_CMD) continue;
+    const std::size_t next = panned(code & BRLAPI_KEY_CODE_MASK);
+    if (next == offset) continue;
+    offset = next;
+    draw();
+  }
+  if (connected && got < 0) closeBrailleDisplay();
+  return connected;
+}
+
+}  // namespace korali::platform

@@ -1,0 +1,98 @@
+#include "platform/net/Tcp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace korali::platform {
+namespace {
+
+sockaddr_in loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool waitReadable(SocketHandle socket, int timeoutMs) {
+  pollfd entry{socket, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+SocketHandle newStreamSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
+
+}  // namespace
+
+SocketHandle connectLoopback(std::uint16_t port) {
+  const SocketHandle socket = newStreamSocket();
+  if (socket < 0) return kNoSocket;
+  const sockaddr_in address = loopback(port);
+  int result;
+  do {
+    result = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    ::close(socket);
+    return kNoSocket;
+  }
+  const timeval sendLimit{1, 0};
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+  return socket;
+}
+
+long sendOnce(SocketHandle socket, std::string_view bytes) {
+  // MSG_NOSIGNAL: without it a server that went away would end the whole program by SIGPIPE.
+  return ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void closeSocket(SocketHandle socket) {
+  if (socket >= 0) ::close(socket);
+}
+
+SocketHandle listenLoopback(std::uint16_t port) {
+  const SocketHandle socket = newStreamSocket();
+  if (socket < 0) return kNoSocket;
+  const int on = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in address = loopback(port);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 || ::listen(socket, 16) < 0) {
+    ::close(socket);
+    return kNoSocket;
+  }
+  return socket;
+}
+
+std::uint16_t localPort(SocketHandle socket) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) < 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+SocketHandle acceptClient(SocketHandle listener, int timeoutMs) {
+  if (!waitReadable(listener, timeoutMs)) return kNoSocket;
+  const SocketHandle client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  return client < 0 ? kNoSocket : client;
+}
+
+long receiveSome(SocketHandle socket, std::string& out, int timeoutMs) {
+  if (!waitReadable(socket, timeoutMs)) return -1;
+  char buffer[4096];
+  ssize_t count;
+  do {
+    count = ::recv(socket, buffer, sizeof buffer, 0);
+  } while (count < 0 && errno == EINTR);
+  if (count > 0) out.append(buffer, static_cast<std::size_t>(count));
+  return count;
+}
+
+}  // namespace korali::platform

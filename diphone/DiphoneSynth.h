@@ -2,7 +2,10 @@
 // database into sound images and plays them through the speech front door. Main thread.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace korali {
 
@@ -12,5 +15,16 @@ void synthSetTiming(int cut, int minimum, int wordPause);
 void synthSpeak(const std::string& phonemes, bool noPunctuationPauses);
 void synthFinish();
 std::string diphoneDatabaseName();  // the database name in effect (for the start failure message)
+
+// For tools and tests. The units that synthSpeak would join for the phoneme string, in
+// order, found in the database opened by synthInit; nothing is appended or played. Each
+// unit is a database key as the index spells it (upper case) or a clip name, "#" for a
+// noise burst, or "-" followed by the key for a key said as nothing.
+std::vector<std::string> synthUnits(const std::string& phonemes, bool noPunctuationPauses);
+
+// Sees every sound image (44-byte header and samples) just before synthSpeak plays it;
+// an empty observer stops watching.
+using SoundImageObserver = std::function<void(const unsigned char* image, std::size_t length)>;
+void setSoundImageObserver(SoundImageObserver observer);
 
 }  // namespace korali

@@ -7,6 +7,7 @@
 namespace korali {
 
 void letterToSoundStart();  // empties the rule buckets and the exception count
+// Paths are system paths ("c:\lumira\som\difones\regras.rgr" or a host path).
 bool loadRuleFile(const std::string& path);
 bool loadExceptionFile(const std::string& path);
 void freeRules();

@@ -1,0 +1,273 @@
+#include "diphone/DiphoneDatabase.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "platform/messages/MessageQueue.h"
+#include "platform/system/Paths.h"
+#include "speech/ConfigStore.h"
+#include "speech/ProfileFile.h"
+#include "speech/SpeechOut.h"
+#include "speech/WavPlayer.h"
+
+namespace korali::diphone {
+namespace {
+
+constexpr std::size_t kBufferSize = 64000;
+constexpr std::size_t kHeaderSize = 44;
+constexpr std::size_t kRoom = kBufferSize - kHeaderSize;  // the most one image holds
+constexpr std::uint32_t kSampleRate = 11025;
+constexpr std::size_t kFolderBuffer = 80;
+constexpr std::size_t kNameLength = 8;
+constexpr std::size_t kKeyLength = 12;
+constexpr std::size_t kRecordSize = 15;
+constexpr unsigned char kSilence = 128;
+constexpr std::size_t kSilenceBlock = 100;
+constexpr std::size_t kNoiseLength = 300;
+
+struct DiphoneIndexEntry {
+  std::string name;
+  std::uint16_t samples = 0;
+  std::uint32_t position = 0;
+};
+
+std::string name;
+std::string letters;
+std::string diphones;
+std::vector<DiphoneIndexEntry> index;
+std::ifstream sampleFile;
+std::uint64_t sampleFileSize = 0;
+bool databaseOpen = false;
+int cut = 400;
+int minimum = 0;
+bool probing = false;
+std::vector<unsigned char> buffer;
+std::size_t writeOffset = kHeaderSize;
+std::function<void(const unsigned char*, std::size_t)> imageObserver;
+
+std::uint32_t littleEndian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+std::string withSeparator(std::string folder) {
+  if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) folder += '\\';
+  return folder;
+}
+
+// A folder setting of the synthesizer, read straight from the settings file.
+std::string readFolder(const char* key, const char* defaultValue) {
+  std::string value;
+  getPrivateProfileString("TRADUTOR", key, defaultValue, value, kFolderBuffer, configFilePath());
+  return value;
+}
+
+std::uint64_t remainingBytes(std::ifstream& file) {
+  std::streamoff here = file.tellg();
+  file.seekg(0, std::ios::end);
+  std::streamoff end = file.tellg();
+  file.seekg(here);
+  return here < 0 || end < here ? 0 : static_cast<std::uint64_t>(end - here);
+}
+
+bool loadIndex(const std::string& path) {
+  std::ifstream file(platform::hostPath(path), std::ios::binary);
+  if (!file) return false;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  index.clear();
+  index.reserve(bytes.size() / kRecordSize);
+  for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    const unsigned char* record = &bytes[at];
+    DiphoneIndexEntry entry;
+    std::size_t length = std::min<std::size_t>(record[0], kNameLength);  // a longer length is damage
+    entry.name.assign(reinterpret_cast<const char*>(record + 1), length);
+    entry.samples = static_cast<std::uint16_t>(littleEndian(record + 9, 2));
+    entry.position = littleEndian(record + 11, 4);
+    index.push_back(std::move(entry));
+  }
+  return true;
+}
+
+const DiphoneIndexEntry* findEntry(std::string_view key) {
+  auto it = std::lower_bound(index.begin(), index.end(), key,
+                             [](const DiphoneIndexEntry& e, std::string_view k) { return std::string_view(e.name) < k; });
+  return it != index.end() && it->name == key ? &*it : nullptr;
+}
+
+// Copies count bytes from the file into the buffer, an image at a time when they do not
+// fit in one, so that even an oversized entry or clip is heard whole.
+void appendFromFile(std::ifstream& file, std::uint64_t count) {
+  while (count > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kRoom));
+    ensureRoom(piece);
+    file.read(reinterpret_cast<char*>(&buffer[writeOffset]), static_cast<std::streamsize>(piece));
+    std::size_t got = static_cast<std::size_t>(file.gcount());
+    writeOffset += got;
+    if (got < piece) return;
+    count -= piece;
+  }
+}
+
+bool sameName(const char* bytes, std::string_view expected) {
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    char c = bytes[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != expected[i]) return false;
+  }
+  return true;
+}
+
+// The length of the clip's data chunk, with the file placed at its first byte; 0 when the
+// file is not a RIFF file with a format chunk followed (at some point) by a data chunk.
+std::uint32_t findDataChunk(std::ifstream& file) {
+  char header[12];
+  if (!file.read(header, sizeof header) || !sameName(header, "riff")) return 0;
+  char chunk[8];
+  if (!file.read(chunk, sizeof chunk) || !sameName(chunk, "fmt ")) return 0;
+  file.seekg(littleEndian(reinterpret_cast<unsigned char*>(chunk + 4), 4), std::ios::cur);
+  while (file.read(chunk, sizeof chunk)) {
+    std::uint32_t length = littleEndian(reinterpret_cast<unsigned char*>(chunk + 4), 4);
+    if (sameName(chunk, "data")) return length;
+    file.seekg(length, std::ios::cur);
+  }
+  return 0;
+}
+
+std::minstd_rand& noiseSource() {
+  static std::minstd_rand source(std::random_device{}());
+  return source;
+}
+
+}  // namespace
+
+void setDatabaseName(const std::string& value) { name = value.substr(0, kNameLength); }
+std::string databaseName() { return name; }
+std::string diphoneFolder() { return diphones; }
+
+void setShortening(int newCut, int newMinimum) {
+  cut = newCut;
+  minimum = newMinimum;
+}
+
+void setProbing(bool on) { probing = on; }
+
+std::string databaseKey(const std::string& key) {
+  std::string k = key.substr(0, kKeyLength);
+  for (char& c : k) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return k;
+}
+
+// The folders are only checked, never made current: the process's current directory is
+// shared with everything else and ends as it began anyway.
+bool openDatabase() {
+  closeDatabase();
+  letters = readFolder("dirLetras", "");
+  if (!platform::directoryExists(letters)) return false;
+  letters = withSeparator(letters);
+  diphones = readFolder("DIRDIFONES", "c:\\lumira\\som\\difones");
+  if (!platform::directoryExists(diphones)) return false;
+  diphones = withSeparator(diphones);
+  if (!loadIndex(diphones + name + ".IND")) return false;
+  sampleFile.open(platform::hostPath(diphones + name + ".DIF"), std::ios::binary);
+  if (!sampleFile) return false;
+  sampleFileSize = remainingBytes(sampleFile);
+  databaseOpen = true;
+  return true;
+}
+
+void closeDatabase() {
+  index.clear();
+  index.shrink_to_fit();
+  if (sampleFile.is_open()) sampleFile.close();
+  sampleFile.clear();
+  sampleFileSize = 0;
+  databaseOpen = false;
+}
+
+void allocateBuffer() {
+  buffer.assign(kBufferSize, kSilence);
+  writeOffset = kHeaderSize;
+}
+
+void releaseBuffer() {
+  buffer.clear();
+  buffer.shrink_to_fit();
+  writeOffset = kHeaderSize;
+}
+
+bool bufferAllocated() { return !buffer.empty(); }
+void emptyBuffer() { writeOffset = kHeaderSize; }
+
+bool appendDiphone(const std::string& key, int mode, double factor) {
+  if (!databaseOpen) return false;
+  const std::string k = databaseKey(key);
+  const DiphoneIndexEntry* entry = findEntry(k);
+  if (!entry) return false;
+  long kept = entry->samples;
+  if (mode < 2 && k.size() > 2) {
+    kept = std::min<long>(std::max<long>(kept - cut, minimum), entry->samples);
+  }
+  // A hair above the product, so that 0.7 of 700 is 490 and not 489.99...
+  long count = std::max(0L, static_cast<long>(static_cast<double>(kept) * factor + 1e-9));
+  if (probing) return true;
+  // Samples an index places past the end of the sample file do not exist; they are left out.
+  std::uint64_t available = entry->position < sampleFileSize ? sampleFileSize - entry->position : 0;
+  sampleFile.clear();
+  sampleFile.seekg(static_cast<std::streamoff>(entry->position));
+  appendFromFile(sampleFile, std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available));
+  return true;
+}
+
+bool appendClip(const std::string& clipName) {
+  if (!databaseOpen) return false;
+  std::ifstream file(platform::hostPath(letters + clipName + ".wav"), std::ios::binary);
+  if (!file) return false;
+  std::uint64_t length = std::min<std::uint64_t>(findDataChunk(file), remainingBytes(file));
+  if (length == 0) return false;
+  if (!probing) appendFromFile(file, length);
+  return true;
+}
+
+void appendSilence(int samples) {
+  if (probing) return;
+  for (int block = 0; block < samples / static_cast<int>(kSilenceBlock); ++block) {
+    ensureRoom(kSilenceBlock);
+    std::memset(&buffer[writeOffset], kSilence, kSilenceBlock);
+    writeOffset += kSilenceBlock;
+  }
+}
+
+void appendNoise() {
+  if (probing) return;
+  ensureRoom(kNoiseLength);
+  std::uniform_int_distribution<int> level(kSilence - 40, kSilence + 39);
+  for (std::size_t i = 0; i < kNoiseLength; ++i) buffer[writeOffset++] = static_cast<unsigned char>(level(noiseSource()));
+}
+
+void ensureRoom(std::size_t samples) {
+  if (writeOffset + samples < kBufferSize) return;
+  flushBuffer();
+  while (isSpeaking()) platform::waitMessage();
+}
+
+void flushBuffer() {
+  if (probing || writeOffset == kHeaderSize) return;
+  buildWaveHeader(buffer.data(), static_cast<std::uint32_t>(writeOffset - kHeaderSize), kSampleRate, 8, 1);
+  if (imageObserver) imageObserver(buffer.data(), writeOffset);
+  playWaveImage(buffer.data());
+  writeOffset = kHeaderSize;
+}
+
+void setImageObserver(std::function<void(const unsigned char*, std::size_t)> observer) {
+  imageObserver = std::move(observer);
+}
+
+}  // namespace korali::diphone

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,17 +135,6 @@ bool queuePiece(const std::uint8_t* source, std::size_t n) {
   return true;
 }
 
-bool startsWith(const std::uint8_t* bytes, const char* tag) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::toupper(bytes[i]) != tag[i]) return false;
-  }
-  return true;
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The index of the largest sample in [from, to] (to cut at n - 1); the first wins ties, and
 // a window without any sample above 0 gives its first position, so the walk always advances.
 std::size_t peakIn(const std::uint8_t* s, std::size_t from, std::size_t to, std::size_t n) {
@@ -208,18 +196,17 @@ class WavFile {
 bool readWaveHeader(WavFile& file, platform::AudioFormat& format, std::uint32_t& dataLength) {
   std::uint8_t head[12];
   std::uint8_t chunk[8];
-  if (!file.readAll(head, 12) || !startsWith(head, "RIFF")) return false;
-  if (!file.readAll(chunk, 8) || !startsWith(chunk, "FMT ")) return false;
-  const std::uint32_t formatLength = le32(chunk + 4);
+  if (!file.readAll(head, 12) || !platform::isChunkName(head, "RIFF")) return false;
+  if (!file.readAll(chunk, 8) || !platform::isChunkName(chunk, "FMT ")) return false;
+  const std::uint32_t formatLength = platform::readLe32(chunk + 4);
   if (formatLength < 16) return false;  // too short to hold the bits per sample
   std::uint8_t* body = player.readBuffer.data();
   if (!file.readAll(body, 16) || !file.skip(formatLength - 16)) return false;
-  format = {le32(body + 4), static_cast<std::uint16_t>(body[14] | body[15] << 8),
-            static_cast<std::uint16_t>(body[2] | body[3] << 8)};
+  format = platform::readWaveFormat(body);
   for (;;) {
     if (!file.readAll(chunk, 8)) return false;
-    dataLength = le32(chunk + 4);
-    if (startsWith(chunk, "DATA")) return true;
+    dataLength = platform::readLe32(chunk + 4);
+    if (platform::isChunkName(chunk, "DATA")) return true;
     if (!file.skip(dataLength)) return false;
   }
 }
@@ -298,10 +285,10 @@ int playFile(const std::string& path) {
 }
 
 void playImage(const unsigned char* image) {
-  if (!image || !startsWith(image, "RIFF")) return;
+  if (!image || !platform::isChunkName(image, "RIFF")) return;
   platform::WaveImage wave;
   // Images are built in memory by this system: their RIFF length says how long they are.
-  if (!platform::parseWaveImage(image, std::size_t{le32(image + 4)} + 8, wave)) return;
+  if (!platform::parseWaveImage(image, std::size_t{platform::readLe32(image + 4)} + 8, wave)) return;
   playPcm(wave.samples, wave.length, wave.format.sampleRate, wave.format.bitsPerSample,
           wave.format.channels);
 }

@@ -81,22 +81,15 @@ Backend& chosen() {
   return *backend;
 }
 
+std::size_t pendingOf(DeviceRecord& rec) {
+  std::lock_guard lock(rec.queuedMutex);
+  return rec.queued.size();
+}
+
 DeviceRecord* find(AudioDevice device) {
   auto it = devices.find(device);
   return it == devices.end() ? nullptr : it->second.get();
 }
-
-bool sameTag(const std::uint8_t* bytes, const char* tag) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::toupper(bytes[i]) != tag[i]) return false;
-  }
-  return true;
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -176,32 +169,50 @@ int unprepareAudioBuffer(AudioDevice device, std::intptr_t tag) {
 void resetAudioDevice(AudioDevice device) {
   DeviceRecord* rec = find(device);
   if (!rec) return;
-  record({.call = AudioCall::Reset, .backend = rec->backend, .device = device});
+  record({.call = AudioCall::Reset, .backend = rec->backend, .device = device,
+          .pending = pendingOf(*rec)});
   rec->device->reset();
 }
 
 void closeAudioDevice(AudioDevice device) {
   auto it = devices.find(device);
   if (it == devices.end()) return;
-  record({.call = AudioCall::Close, .backend = it->second->backend, .device = device});
+  record({.call = AudioCall::Close, .backend = it->second->backend, .device = device,
+          .pending = pendingOf(*it->second)});
   it->second->device.reset();  // reports what was still queued while the record lives
   devices.erase(it);
 }
 
+bool isChunkName(const std::uint8_t* bytes, const char* upperName) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::toupper(bytes[i]) != upperName[i]) return false;
+  }
+  return true;
+}
+
+std::uint32_t readLe32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t readLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+AudioFormat readWaveFormat(const std::uint8_t* body) {
+  return {readLe32(body + 4), readLe16(body + 14), readLe16(body + 2)};
+}
+
 bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out) {
-  if (!image || length < 20 || !sameTag(image, "RIFF") || !sameTag(image + 12, "FMT ")) {
+  if (!image || length < 20 || !isChunkName(image, "RIFF") || !isChunkName(image + 12, "FMT ")) {
     return false;
   }
-  const std::uint32_t formatLength = le32(image + 16);
+  const std::uint32_t formatLength = readLe32(image + 16);
   if (formatLength < 16 || formatLength > length - 20) return false;
-  const std::uint8_t* body = image + 20;
-  const AudioFormat format{le32(body + 4), le16(body + 14), le16(body + 2)};
-  const std::size_t end = std::min<std::uint64_t>(length, std::uint64_t{le32(image + 4)} + 8);
+  const AudioFormat format = readWaveFormat(image + 20);
+  const std::size_t end = std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8);
   std::size_t pos = 20 + std::size_t{formatLength};
   while (end >= 8 && pos <= end - 8) {
-    const std::size_t bodyLength = le32(image + pos + 4);
+    const std::size_t bodyLength = readLe32(image + pos + 4);
     const std::size_t room = end - pos - 8;
-    if (sameTag(image + pos, "DATA")) {
+    if (isChunkName(image + pos, "DATA")) {
       out = {format, image + pos + 8, std::min(bodyLength, room)};
       return true;
     }

@@ -83,6 +83,13 @@ struct WaveImage {
 };
 bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out);
 
+// Pieces of RIFF: a 4-byte chunk name compared without regard to case (upperName in upper
+// case), little-endian fields.
+bool isChunkName(const std::uint8_t* bytes, const char* upperName);
+std::uint32_t readLe32(const std::uint8_t* bytes);
+std::uint16_t readLe16(const std::uint8_t* bytes);
+AudioFormat readWaveFormat(const std::uint8_t* formatBody);  // at least 16 bytes
+
 // The console's tone: plays a RIFF/WAVE image in memory in a loop, asynchronously, until
 // stopLoopingSound. The image is copied; one that parseWaveImage refuses plays nothing. A
 // new looping sound replaces the one playing.

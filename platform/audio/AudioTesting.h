@@ -2,6 +2,7 @@
 // choice of backend made again. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct AudioEvent {
   AudioFormat format{};           // Open; LoopStart: the image's format
   std::vector<std::uint8_t> bytes{};  // Buffer: the bytes queued; LoopStart: the whole image
   std::intptr_t tag = 0;          // Buffer
+  std::size_t pending = 0;        // Close, Reset: buffers still queued (not reported done)
 };
 
 // Recording is off until started (a long run must not keep every sample in memory).

@@ -69,6 +69,7 @@ TEST_F(SdlAudio, ResetReportsTheQueuedBuffersAtOnce) {
   writeAudioBuffer(device, tenSeconds.data(), tenSeconds.size(), 2);
   EXPECT_EQ(unprepareAudioBuffer(device, 2), AUDIO_ERR_STILLPLAYING);
   resetAudioDevice(device);
+  EXPECT_EQ(testing::audioEvents(AudioCall::Reset).at(0).pending, 2u);
   std::vector<std::intptr_t> tags;
   Message m;
   while (peekMessage(m, kWindow, true)) tags.push_back(m.lParam);

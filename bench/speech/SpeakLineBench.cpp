@@ -1,0 +1,49 @@
+// How soon a line starts to sound: the time from speakLine to the moment its first sound
+// image is handed to the WAV player, which queues the first buffer at once. Built-in voice
+// on the test voice (every unit found), null sound device, headless console.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "diphone/DiphoneSynth.h"
+#include "speech/Modules.h"
+#include "speech/SpeechOut.h"
+#include "tests/speech/VoiceFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void speakLineToFirstBuffer(benchmark::State& state) {
+  korali::testing::VoiceFixture voice;
+  setenv("KORALI_AUDIO", "null", 1);
+  voice.writeSettings(korali::testing::VoiceFixture::voiceSettings());
+  // Keys of "Rede segura encontrada com sinal forte", as the fixture's rules cut them.
+  voice.writeVoice({"$REDE", "$SEGURA", "$E", "$N", "$KO", "$NTRADA", "$KO", "$M", "$SINA", "$L", "$FO", "$RTE"});
+  korali::startModules();
+  korali::speechStart(0, "");
+  Clock::time_point firstImage;
+  bool seen = false;
+  korali::setSoundImageObserver([&](const unsigned char*, std::size_t) {
+    if (!seen) firstImage = Clock::now();
+    seen = true;
+  });
+  for (auto _ : state) {
+    seen = false;
+    const Clock::time_point start = Clock::now();
+    korali::speakLine("Rede segura encontrada com sinal forte");
+    if (!seen) {
+      state.SkipWithError("nothing was played");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(firstImage - start).count());
+  }
+  korali::setSoundImageObserver({});
+  korali::speechFinish();
+  korali::stopModules();
+}
+
+BENCHMARK(speakLineToFirstBuffer)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

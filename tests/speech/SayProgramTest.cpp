@@ -1,0 +1,80 @@
+// korali-say as a user runs it: its text through the built-in voice into a WAV file, and
+// the message when the built-in voice cannot start.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/speech/VoiceFixture.h"
+
+namespace korali {
+namespace {
+
+using Units = std::vector<std::string>;
+
+struct SayResult {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs korali-say with the arguments (fixed words, no quoting needed) and the input given.
+SayResult say(const testing::VoiceFixture& voice, const std::string& arguments, const std::string& input,
+        const std::string& capture) {
+  std::ofstream(voice.hostFile("input.txt"), std::ios::binary) << input;
+  const std::string command = "KORALI_AUDIO=wav:" + capture + " " + std::getenv("KORALI_BIN_DIR") +
+                              "/korali-say " + arguments + " <" + voice.hostFile("input.txt") + " >" +
+                              voice.hostFile("output.txt");
+  const int status = std::system(command.c_str());
+  std::ifstream out(voice.hostFile("output.txt"), std::ios::binary);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(out), {})};
+}
+
+TEST(KoraliSay, SpeaksItsArgumentsIntoTheCapture) {
+  testing::VoiceFixture voice;
+  voice.writeSettings(testing::VoiceFixture::voiceSettings());
+  voice.writeVoice({"$REDE", "$SEGURA"});
+  const SayResult run = say(voice, "Rede segura", "", voice.hostFile("say.wav"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}), (Units{"$REDE", "$SEGURA"}));
+}
+
+TEST(KoraliSay, SpeaksEachLineOfItsInput) {
+  testing::VoiceFixture voice;
+  voice.writeSettings(testing::VoiceFixture::voiceSettings());
+  voice.writeVoice({"$REDE", "$SEGURA"});
+  const SayResult run = say(voice, "", "Rede\r\n7\nsegura", voice.hostFile("say.wav"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}),
+            (Units{"$REDE", "_sete", "$SEGURA"}));
+}
+
+TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
+  const struct {
+    const char* settings;
+    const char* missingFile;
+    const char* code;
+  } cases[] = {
+      {"[TRADUTOR]\r\nDIRDIFONES=c:\\difones\r\n", "", "1"},  // no letters folder
+      {nullptr, "c/difones/DIFONES2.DIF", "1"},
+      {nullptr, "c/difones/regras.rgr", "2"},
+      {nullptr, "c/difones/portug.exc", "2"},
+  };
+  for (const auto& c : cases) {
+    testing::VoiceFixture voice;
+    voice.writeSettings(c.settings != nullptr ? c.settings : testing::VoiceFixture::voiceSettings());
+    voice.writeVoice({});
+    if (*c.missingFile != '\0') std::filesystem::remove(voice.hostFile(c.missingFile));
+    const SayResult run = say(voice, "Rede", "\n", voice.hostFile("say.wav"));
+    EXPECT_EQ(run.exitCode, 0) << c.missingFile;
+    // The headless console prints each screen line; the empty last one is the echo of Enter.
+    EXPECT_EQ(run.output, std::string("Erro de inicialização: ") + c.code + "\nBanco de dados de voz: DIFONES2\n\n");
+    EXPECT_EQ(testing::capturedSamples(voice.hostFile("say.wav")), std::vector<std::uint8_t>{});
+  }
+}
+
+}  // namespace
+}  // namespace korali

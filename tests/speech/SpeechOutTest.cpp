@@ -1,0 +1,290 @@
+// The speech front door: its settings, the rule that a key silences speech, the click, the
+// hand-over to a speech server, and a line from speakLine to the sound device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "console/Console.h"
+#include "console/ConsoleTesting.h"
+#include "platform/audio/AudioTesting.h"
+#include "speech/Modules.h"
+#include "speech/ProfileFile.h"
+#include "speech/RecordedVoice.h"
+#include "speech/SpeechOut.h"
+#include "speech/SpeechServer.h"
+#include "speech/WavPlayer.h"
+#include "tests/speech/StartedVoice.h"
+
+namespace korali {
+namespace {
+
+using testing::queuedSamples;
+using Units = std::vector<std::string>;
+using platform::testing::AudioCall;
+using platform::testing::audioEvents;
+
+std::string settingIn(const testing::VoiceFixture& voice, const char* section, const char* key) {
+  std::string value;
+  getPrivateProfileString(section, key, "(missing)", value, 200, voice.hostFile("config/Korali/Korali.ini"));
+  return value;
+}
+
+TEST(SpeechOutStart, WritesTheDefaultsOfItsFlagsBack) {
+  testing::VoiceFixture voice;
+  voice.writeSettings("[KORALI]\r\nFALARTUDO=Nao\r\n");
+  startModules();
+  EXPECT_EQ(settingIn(voice, "KORALI", "FALANDO"), "Sim");
+  EXPECT_EQ(settingIn(voice, "KORALI", "ECOAROPCAO"), "Sim");
+  EXPECT_EQ(settingIn(voice, "KORALI", "FALARTUDO"), "Nao");
+  EXPECT_EQ(settingIn(voice, "KORALI", "BIPSCLECSCURTOS"), "NAO");
+  EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "(missing)");
+  stopModules();
+}
+
+class FrontDoor : public testing::StartedVoice {};
+
+TEST_F(FrontDoor, SpeakingATextLeavesTheUnspokenCharactersKey) {
+  startVoice("", {"$A"});
+  speakText("a");
+  EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "(missing)");  // one character: not read
+  speakText("aa");
+  EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "");
+}
+
+// The word pause of the synthesizer comes from the keys of the speed in effect.
+TEST_F(FrontDoor, SpeedChoosesTheSynthesizerKeys) {
+  startVoice("", {"$A"});
+  const struct {
+    const char* velocidade;
+    int speed;  // passed to speechStart
+    int expectedSpeed;
+  } cases[] = {
+      {"", 0, 3}, {"4", 0, 4}, {"7", 0, 3}, {"abc", 0, 3}, {"0", 0, 3}, {"4", 2, 2}, {"4", 9, 3}, {"5x", 0, 5},
+  };
+  for (const auto& c : cases) {
+    speechFinish();
+    std::string settings = testing::VoiceFixture::voiceSettings() + "VELOCIDADE=" + c.velocidade + "\r\n[SINTETIZADOR]\r\n";
+    for (int speed = 1; speed <= 5; ++speed)
+      settings += "INTERPAL" + std::to_string(speed) + "=" + std::to_string(speed * 100) + "\r\n";
+    voice.writeSettings(settings);
+    speechStart(c.speed, "");
+    restartRecording();
+    speakText("a a");
+    const auto samples = queuedSamples();
+    const auto first = std::find(samples.begin(), samples.end(), 128);
+    const auto second = std::find_if(first, samples.end(), [](std::uint8_t b) { return b != 128; });
+    EXPECT_EQ(second - first, c.expectedSpeed * 100) << "VELOCIDADE=" << c.velocidade << " speed " << c.speed;
+  }
+}
+
+TEST_F(FrontDoor, MagnificationOpensTheConsoleAtStart) {
+  const struct {
+    const char* ampliacao;
+    bool window;
+  } cases[] = {{"", false}, {"0", false}, {"2", true}, {"12", true}, {"-1", true}, {"x", true}};
+  voice.writeVoice({});
+  for (const auto& c : cases) {
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BAIXAVISAO]\r\nAMPLIACAO=" + c.ampliacao + "\r\n");
+    startModules();
+    console::testing::useInProcessKeys();
+    speechStart(0, "");
+    EXPECT_EQ(console::consoleWindow() != 0, c.window) << "AMPLIACAO=" << c.ampliacao;
+    speechFinish();
+    stopModules();
+    console::testing::resetConsole();
+  }
+}
+
+TEST_F(FrontDoor, OwnClipsComeFromTheFolderOfTheProgram) {
+  voice.addClip("ola", 200, "meus");
+  startVoice("", {}, "c:\\meus");
+  playNamedClip("ola");
+  EXPECT_EQ(heard(), Units{"ola"});
+}
+
+TEST_F(FrontDoor, KeysAreDrained) {
+  startVoice("", {"$A"});
+  for (char key : {'a', 'b', 'c'}) testing::pressKey(key);
+  discardPendingKeys();
+  EXPECT_FALSE(console::keyPressed());
+  speakText("a");
+  EXPECT_EQ(heard(), Units{"$A"});
+}
+
+void expectClick(const std::vector<std::uint8_t>& buffer, std::size_t length) {
+  ASSERT_EQ(buffer.size(), 256u);  // a click of 128 is padded to the shortest buffer
+  const std::size_t burst = length / 4;
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b >= 128 && b <= 187; }));
+  EXPECT_TRUE(std::any_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b != 128; }));
+  EXPECT_TRUE(std::all_of(buffer.begin() + burst, buffer.end(), [](auto b) { return b == 128; }));
+}
+
+TEST_F(FrontDoor, ClickIsABurstThenSilence) {
+  startVoice("[SINTETIZADOR]\r\nCORTAFALA3=S\r\n", {});
+  playClick();
+  const auto buffers = audioEvents(AudioCall::Buffer);
+  ASSERT_EQ(buffers.size(), 1u);
+  expectClick(buffers[0].bytes, 256);
+  EXPECT_TRUE(cutSpeech());  // cleared for the click only
+}
+
+TEST_F(FrontDoor, ShortClicksAreHalfAsLong) {
+  startVoice("[KORALI]\r\nBIPSCLECSCURTOS=sim\r\n", {});
+  playClick();
+  const auto buffers = audioEvents(AudioCall::Buffer);
+  ASSERT_EQ(buffers.size(), 1u);
+  expectClick(buffers[0].bytes, 128);
+}
+
+TEST_F(FrontDoor, LineIsWrittenThenPlayedAsItsUnits) {
+  const std::string capture = voice.hostFile("line.wav");
+  ASSERT_TRUE(platform::testing::selectAudioBackend("wav:" + capture));
+  startVoice("[SINTETIZADOR]\r\nINTERPAL3=200\r\n", {"$REDE", "$SEGURA"});
+  speakLine("Rede segura");
+  EXPECT_EQ(testing::screenRow(0), "Rede segura");
+  stopVoice();
+  std::vector<std::uint8_t> expected = voice.diphoneSamples("$REDE");
+  expected.insert(expected.end(), 200, 128);  // the word pause
+  const auto segura = voice.diphoneSamples("$SEGURA");
+  expected.insert(expected.end(), segura.begin(), segura.end());
+  expected.back() = 128;  // the player ends every short piece on silence
+  EXPECT_EQ(testing::capturedSamples(capture), expected);
+  platform::testing::selectAudioBackend("null");
+}
+
+TEST_F(FrontDoor, KeyStopsALongLineAndSilencesLaterLinesUntilRead) {
+  voice.addDiphone("$LONGA", 40000);
+  startVoice("", {"$A"});
+  {
+    testing::KeyAfterFirstBuffer key;
+    speakLine("longa");
+  }
+  const auto buffers = audioEvents(AudioCall::Buffer);
+  ASSERT_EQ(buffers.size(), 1u);
+  EXPECT_EQ(buffers[0].bytes.size(), 8192u);
+  speakLine("a");
+  speakLine("a 7 *");
+  EXPECT_EQ(heard(), Units{"$LONGA"});
+  EXPECT_EQ(testing::screenRow(0), "longa");
+  EXPECT_EQ(testing::screenRow(1), "a");
+  EXPECT_EQ(testing::screenRow(2), "a 7 *");
+  EXPECT_EQ(console::readKey(), 'x');
+  speakLine("a");
+  EXPECT_EQ(heard(), (Units{"$LONGA", "$A"}));
+}
+
+// Speech servers stand in for the real ones: what they were asked is recorded.
+struct ServerRecord {
+  ServerKind kind{};
+  bool startResult = true;
+  bool speaking = false;
+  int starts = 0, stops = 0, finishes = 0;
+  int voice = 0, rate = 0, pitch = 0;
+  std::vector<std::string> spoken;
+};
+
+ServerRecord record;
+
+template <ServerKind kind>
+const SpeechServer* fakeServer() {
+  static const SpeechServer server = {
+      [](int voice, int rate, int pitch, const std::string&) {
+        record.kind = kind, record.voice = voice, record.rate = rate, record.pitch = pitch;
+        ++record.starts;
+        return record.startResult;
+      },
+      [](const std::string& text) { record.spoken.push_back(text); },
+      [](bool) { return record.speaking; },
+      [] { ++record.stops; },
+      [] { ++record.finishes; },
+  };
+  return &server;
+}
+
+class WithServers : public testing::StartedVoice {
+ protected:
+  void SetUp() override {
+    record = ServerRecord{};
+    registerSpeechServer(ServerKind::PortugueseTts, fakeServer<ServerKind::PortugueseTts>());
+    registerSpeechServer(ServerKind::Sapi4, fakeServer<ServerKind::Sapi4>());
+    registerSpeechServer(ServerKind::Sapi51, fakeServer<ServerKind::Sapi51>());
+    registerSpeechServer(ServerKind::Sapi54, fakeServer<ServerKind::Sapi54>());
+  }
+  void TearDown() override {
+    testing::StartedVoice::TearDown();
+    for (auto kind : {ServerKind::PortugueseTts, ServerKind::Sapi4, ServerKind::Sapi51, ServerKind::Sapi54})
+      registerSpeechServer(kind, nullptr);
+  }
+  static std::string serverSettings(const char* sapi, const char* type, const char* rate) {
+    return std::string("SAPI=") + sapi + "\r\n[SERVFALA]\r\nVOZ=2\r\nTOM=-3\r\nTIPOSAPI=" + type +
+           "\r\nVELOCIDADE=" + rate + "\r\n";
+  }
+};
+
+TEST_F(WithServers, SettingsChooseAndStartTheServer) {
+  startVoice("", {"$A"});
+  const struct {
+    const char* sapi;
+    const char* type;
+    const char* rate;
+    bool started;
+    ServerKind kind;
+    int expectedRate;
+  } cases[] = {
+      {"", "5", "3", false, {}, 0},
+      {"N", "5", "3", false, {}, 0},
+      {"nao", "5", "3", false, {}, 0},
+      {"S", "5", "15", true, ServerKind::Sapi51, 0},
+      {"1", "4", "15", true, ServerKind::Sapi4, 15},
+      {"Sim", "54", "10", true, ServerKind::Sapi54, 10},
+      {"x", "3", "11", true, ServerKind::PortugueseTts, 0},
+      {"S", "0", "4", true, ServerKind::Sapi51, 4},
+      {"S", "51", "4", true, ServerKind::Sapi51, 4},
+      {"S", "99", "4", true, ServerKind::Sapi51, 4},
+  };
+  for (const auto& c : cases) {
+    speechFinish();
+    record = ServerRecord{};
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + serverSettings(c.sapi, c.type, c.rate));
+    speechStart(0, "");
+    EXPECT_EQ(record.starts, c.started ? 1 : 0) << "SAPI=" << c.sapi << " TIPOSAPI=" << c.type;
+    if (!c.started) continue;
+    EXPECT_EQ(record.kind, c.kind) << "TIPOSAPI=" << c.type;
+    EXPECT_EQ(record.rate, c.expectedRate) << "TIPOSAPI=" << c.type << " VELOCIDADE=" << c.rate;
+    EXPECT_EQ(record.voice, 2);
+    EXPECT_EQ(record.pitch, -3);
+  }
+}
+
+TEST_F(WithServers, ServerSpeaksWholeTextsAndIsFinished) {
+  startVoice(serverSettings("S", "5", "0") + "[KORALI]\r\nCARACTERESNAOFALAR=*\r\n", {"$A"});
+  speakText("a*a");
+  EXPECT_EQ(record.spoken, Units{"a a"});
+  EXPECT_EQ(heard(), Units{});
+  stopVoice();
+  EXPECT_EQ(record.finishes, 1);
+}
+
+TEST_F(WithServers, PendingKeyStopsTheServerAndWithholdsText) {
+  startVoice(serverSettings("S", "5", "0"), {});
+  record.speaking = true;
+  testing::pressKey('x');
+  EXPECT_FALSE(isSpeaking());
+  EXPECT_EQ(record.stops, 1);
+  record.speaking = false;
+  speakText("a");
+  EXPECT_EQ(record.spoken, Units{});
+}
+
+TEST_F(WithServers, ServerThatFailsLeavesTheBuiltinVoice) {
+  record.startResult = false;
+  startVoice(serverSettings("S", "5", "0"), {"$A"});
+  speakText("a");
+  EXPECT_EQ(heard(), Units{"$A"});
+  EXPECT_EQ(record.spoken, Units{});
+  stopVoice();
+  EXPECT_EQ(record.finishes, 0);
+}
+
+}  // namespace
+}  // namespace korali

@@ -1,0 +1,28 @@
+// A GoogleTest case with the fixture voice started through the modules' start-up and
+// speechStart, and the sound recording from a clean start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/speech/VoiceFixture.h"
+
+namespace korali::testing {
+
+// Settings are the fixture voice's followed by extraSettings (which go on in its [TRADUTOR]
+// section until they open another one).
+class StartedVoice : public ::testing::Test {
+ protected:
+  void startVoice(const std::string& extraSettings, const std::vector<std::string>& diphones,
+                  const std::string& clipsFolder = "");
+  void TearDown() override;
+  void stopVoice();  // speechFinish and the modules' stop, once
+  void restartRecording();
+  std::vector<std::string> heard() const { return voice.heard(queuedBuffers()); }
+
+  VoiceFixture voice;
+
+ private:
+  bool running_ = false;
+};
+
+}  // namespace korali::testing

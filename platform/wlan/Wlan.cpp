@@ -1,0 +1,145 @@
+#include "platform/wlan/Wlan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "platform/wlan/WlanBackend.h"
+
+namespace korali::platform {
+namespace {
+
+std::map<WlanHandle, std::unique_ptr<WlanBackend>> openHandles;
+WlanHandle lastHandle = 0;
+std::map<const void*, std::shared_ptr<void>> handedOut;  // blocks until WlanFreeMemory
+
+std::unique_ptr<WlanBackend> openChosenBackend() {
+  const char* chosen = std::getenv("KORALI_WLAN");
+  const std::string_view name = chosen ? chosen : "";
+  if (name.empty() || name == "nm") return openNetworkManagerBackend();
+  if (name.starts_with("file:")) return openFixtureBackend(name.substr(5));
+  if (name != "none") std::cerr << "KORALI_WLAN=" << name << ": unknown backend (nm, file:PATH, none)\n";
+  return nullptr;
+}
+
+WlanBackend* backendOf(WlanHandle handle) {
+  auto found = openHandles.find(handle);
+  return found == openHandles.end() ? nullptr : found->second.get();
+}
+
+template <typename T>
+T* handOut(std::shared_ptr<T> block) {
+  T* raw = block.get();
+  handedOut[raw] = std::move(block);
+  return raw;
+}
+
+// Texts the SDK keeps in WCHAR[256] arrays: 255 characters and the terminating zero.
+void trimName(std::string& name) {
+  if (name.size() >= WLAN_MAX_NAME_LENGTH) name.resize(WLAN_MAX_NAME_LENGTH - 1);
+}
+
+void trimSsid(DOT11_SSID& ssid) { ssid.uSSIDLength = std::min(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH); }
+
+DWORD checkedCall(WlanHandle handle, const void* reserved, const void* out, WlanBackend*& backend) {
+  if (reserved != nullptr || out == nullptr) return ERROR_INVALID_PARAMETER;
+  backend = backendOf(handle);
+  return backend ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+}  // namespace
+
+DWORD WlanOpenHandle(DWORD clientVersion, void* reserved, DWORD* negotiatedVersion,
+                     WlanHandle* clientHandle) {
+  if (reserved != nullptr || negotiatedVersion == nullptr || clientHandle == nullptr) return ERROR_INVALID_PARAMETER;
+  if (clientVersion != 1 && clientVersion != 2) return ERROR_NOT_SUPPORTED;
+  auto backend = openChosenBackend();
+  if (!backend) return ERROR_SERVICE_NOT_ACTIVE;
+  *negotiatedVersion = clientVersion;
+  *clientHandle = ++lastHandle;
+  openHandles[*clientHandle] = std::move(backend);
+  return ERROR_SUCCESS;
+}
+
+DWORD WlanCloseHandle(WlanHandle clientHandle, void* reserved) {
+  if (reserved != nullptr) return ERROR_INVALID_PARAMETER;
+  return openHandles.erase(clientHandle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+DWORD WlanEnumInterfaces(WlanHandle clientHandle, void* reserved, WLAN_INTERFACE_INFO_LIST** interfaceList) {
+  WlanBackend* backend = nullptr;
+  if (DWORD error = checkedCall(clientHandle, reserved, interfaceList, backend)) return error;
+  auto list = std::make_shared<WLAN_INTERFACE_INFO_LIST>();
+  if (DWORD error = backend->enumInterfaces(list->InterfaceInfo)) return error;
+  for (auto& info : list->InterfaceInfo) trimName(info.strInterfaceDescription);
+  list->dwNumberOfItems = static_cast<DWORD>(list->InterfaceInfo.size());
+  *interfaceList = handOut(std::move(list));
+  return ERROR_SUCCESS;
+}
+
+DWORD WlanQueryInterface(WlanHandle clientHandle, const GUID* interfaceGuid, WLAN_INTF_OPCODE opCode,
+                         void* reserved, DWORD* dataSize, void** data,
+                         WLAN_OPCODE_VALUE_TYPE* opcodeValueType) {
+  WlanBackend* backend = nullptr;
+  if (DWORD error = checkedCall(clientHandle, reserved, data, backend)) return error;
+  if (interfaceGuid == nullptr || dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+  if (opCode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
+  auto connection = std::make_shared<WLAN_CONNECTION_ATTRIBUTES>();
+  if (DWORD error = backend->currentConnection(*interfaceGuid, *connection)) return error;
+  trimName(connection->strProfileName);
+  trimSsid(connection->wlanAssociationAttributes.dot11Ssid);
+  auto& quality = connection->wlanAssociationAttributes.wlanSignalQuality;
+  quality = std::min<DWORD>(quality, 100);
+  *dataSize = sizeof(WLAN_CONNECTION_ATTRIBUTES);
+  *data = handOut(std::move(connection));
+  if (opcodeValueType) *opcodeValueType = wlan_opcode_value_type_query_only;
+  return ERROR_SUCCESS;
+}
+
+DWORD WlanGetAvailableNetworkList(WlanHandle clientHandle, const GUID* interfaceGuid, DWORD /*flags*/,
+                                  void* reserved, WLAN_AVAILABLE_NETWORK_LIST** networkList) {
+  WlanBackend* backend = nullptr;
+  if (DWORD error = checkedCall(clientHandle, reserved, networkList, backend)) return error;
+  if (interfaceGuid == nullptr) return ERROR_INVALID_PARAMETER;
+  auto list = std::make_shared<WLAN_AVAILABLE_NETWORK_LIST>();
+  if (DWORD error = backend->availableNetworks(*interfaceGuid, list->Network)) return error;
+  for (auto& network : list->Network) {
+    trimName(network.strProfileName);
+    trimSsid(network.dot11Ssid);
+    network.wlanSignalQuality = std::min<DWORD>(network.wlanSignalQuality, 100);
+  }
+  list->dwNumberOfItems = static_cast<DWORD>(list->Network.size());
+  *networkList = handOut(std::move(list));
+  return ERROR_SUCCESS;
+}
+
+bool parseMacAddress(std::string_view text, std::uint8_t (&octets)[6]) {
+  if (text.size() != 17) return false;
+  auto hexDigit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::uint8_t parsed[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int high = hexDigit(text[i * 3]), low = hexDigit(text[i * 3 + 1]);
+    if (high < 0 || low < 0 || (i < 5 && text[i * 3 + 2] != ':')) return false;
+    parsed[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  std::memcpy(octets, parsed, 6);
+  return true;
+}
+
+void setSsid(DOT11_SSID& ssid, std::string_view octets) {
+  ssid.uSSIDLength = static_cast<DWORD>(std::min<std::size_t>(octets.size(), DOT11_SSID_MAX_LENGTH));
+  std::memcpy(ssid.ucSSID, octets.data(), ssid.uSSIDLength);
+}
+
+void WlanFreeMemory(void* memory) { handedOut.erase(memory); }
+
+}  // namespace korali::platform

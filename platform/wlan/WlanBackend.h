@@ -1,0 +1,32 @@
+// What a source of wireless information answers; the calls of Wlan.h check their arguments,
+// own the handles and memory, and trim the records before handing them out. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/wlan/Wlan.h"
+
+namespace korali::platform {
+
+class WlanBackend {
+ public:
+  virtual ~WlanBackend() = default;
+  virtual DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) = 0;
+  virtual DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) = 0;
+  virtual DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) = 0;
+};
+
+// "AA:BB:CC:DD:EE:FF" (either case); false for anything else.
+bool parseMacAddress(std::string_view text, std::uint8_t (&octets)[6]);
+
+// The first 32 octets at most.
+void setSsid(DOT11_SSID& ssid, std::string_view octets);
+
+// Each gives nothing when its service or file cannot be used.
+std::unique_ptr<WlanBackend> openNetworkManagerBackend();
+std::unique_ptr<WlanBackend> openFixtureBackend(std::string_view path);
+
+}  // namespace korali::platform

@@ -1,0 +1,268 @@
+// The wireless service read from a fixture file (format in README.md), for tests and demos.
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/Text.h"
+#include "platform/wlan/WlanBackend.h"
+
+namespace korali::platform {
+namespace {
+
+struct FixtureInterface {
+  WLAN_INTERFACE_INFO info;
+  bool networksFail = false;
+  std::optional<WLAN_CONNECTION_ATTRIBUTES> connection;
+  std::vector<WLAN_AVAILABLE_NETWORK> networks;
+};
+
+struct Fixture {
+  bool interfacesFail = false;
+  std::vector<FixtureInterface> interfaces;
+};
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool parseNumber(std::string_view text, DWORD& out) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, out, base);
+  return !text.empty() && error == std::errc() && stop == end;
+}
+
+// {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+bool parseGuid(std::string_view text, GUID& guid) {
+  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+  auto field = [&](std::size_t at, std::size_t digits, std::uint32_t& out) {
+    const char* begin = text.data() + at;
+    auto [stop, error] = std::from_chars(begin, begin + digits, out, 16);
+    return error == std::errc() && stop == begin + digits;
+  };
+  std::uint32_t data1 = 0, data2 = 0, data3 = 0, octet = 0;
+  if (text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-') return false;
+  if (!field(1, 8, data1) || !field(10, 4, data2) || !field(15, 4, data3)) return false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!field(i < 2 ? 20 + 2 * i : 25 + 2 * (i - 2), 2, octet)) return false;
+    guid.Data4[i] = static_cast<std::uint8_t>(octet);
+  }
+  guid.Data1 = data1;
+  guid.Data2 = static_cast<std::uint16_t>(data2);
+  guid.Data3 = static_cast<std::uint16_t>(data3);
+  return true;
+}
+
+// UTF-8 text with \xNN for any octet and \\ for a backslash.
+std::optional<std::string> unescapeOctets(std::string_view text) {
+  std::string octets;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      octets += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+      octets += '\\';
+      ++i;
+    } else {
+      std::uint32_t value = 0;
+      const char* digits = text.data() + i + 2;
+      if (i + 3 >= text.size() || text[i + 1] != 'x' ||
+          std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2)
+        return std::nullopt;
+      octets += static_cast<char>(value);
+      i += 3;
+    }
+  }
+  return octets;
+}
+
+class FixtureReader {
+ public:
+  // An empty text when the line fits, else why it does not.
+  std::string line(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty() || text.front() == '#') return {};
+    if (text.front() == '[') return startSection(text);
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) return "expected key = value";
+    const std::string key(trimmed(text.substr(0, equals)));
+    if (!seen_.insert(key).second) return "repeated key " + key;
+    return setting(key, trimmed(text.substr(equals + 1)));
+  }
+
+  std::string finish() { return missingKeys(); }
+  Fixture take() { return std::move(fixture_); }
+
+ private:
+  std::string startSection(std::string_view header) {
+    if (std::string missing = missingKeys(); !missing.empty()) return missing;
+    section_ = std::string(header);
+    seen_.clear();
+    if (section_ == "[interface]") {
+      fixture_.interfaces.emplace_back();
+      return {};
+    }
+    if (fixture_.interfaces.empty()) return section_ + " before any [interface]";
+    FixtureInterface& owner = fixture_.interfaces.back();
+    if (section_ == "[connection]") {
+      if (owner.connection) return "a second [connection] for one interface";
+      owner.connection.emplace();
+      return {};
+    }
+    if (section_ == "[network]") {
+      owner.networks.emplace_back();
+      return {};
+    }
+    return "unknown section " + section_;
+  }
+
+  std::string missingKeys() const {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> required = {
+        {"[interface]", {"guid"}},
+        {"[connection]", {"bssid", "quality"}},
+        {"[network]", {"quality", "secure", "auth", "cipher"}},
+    };
+    for (const auto& [section, keys] : required)
+      for (const std::string& key : keys)
+        if (section == section_ && !seen_.count(key)) return section + " without " + key;
+    return {};
+  }
+
+  std::string setting(const std::string& key, std::string_view value) {
+    if (section_.empty()) {
+      if (key != "interfaces" || value != "fail") return "unknown key " + key;
+      fixture_.interfacesFail = true;
+      return {};
+    }
+    FixtureInterface& owner = fixture_.interfaces.back();
+    if (section_ == "[interface]") return interfaceSetting(owner, key, value);
+    if (section_ == "[connection]") return connectionSetting(*owner.connection, key, value);
+    return networkSetting(owner.networks.back(), key, value);
+  }
+
+  static std::string interfaceSetting(FixtureInterface& owner, const std::string& key, std::string_view value) {
+    if (key == "guid") return parseGuid(value, owner.info.InterfaceGuid) ? "" : "bad guid";
+    if (key == "description") {
+      owner.info.strInterfaceDescription = utf8ToCp1252(value);
+      return {};
+    }
+    if (key != "networks" || value != "fail") return "unknown key " + key;
+    owner.networksFail = true;
+    return {};
+  }
+
+  static std::string connectionSetting(WLAN_CONNECTION_ATTRIBUTES& connection, const std::string& key,
+                                       std::string_view value) {
+    auto& association = connection.wlanAssociationAttributes;
+    if (key == "bssid") return parseMacAddress(value, association.dot11Bssid) ? "" : "bad bssid";
+    if (key == "quality") return quality(value, association.wlanSignalQuality);
+    if (key != "profile") return "unknown key " + key;
+    connection.strProfileName = utf8ToCp1252(value);
+    return {};
+  }
+
+  static std::string networkSetting(WLAN_AVAILABLE_NETWORK& network, const std::string& key, std::string_view value) {
+    if (key == "quality") return quality(value, network.wlanSignalQuality);
+    if (key == "auth") return parseNumber(value, network.dot11DefaultAuthAlgorithm) ? "" : "bad auth";
+    if (key == "cipher") return parseNumber(value, network.dot11DefaultCipherAlgorithm) ? "" : "bad cipher";
+    if (key == "secure") {
+      if (value != "yes" && value != "no") return "bad secure (yes or no)";
+      network.bSecurityEnabled = value == "yes";
+      return {};
+    }
+    if (key == "ssid") {
+      auto octets = unescapeOctets(value);
+      if (!octets || octets->size() > DOT11_SSID_MAX_LENGTH) return "bad ssid (at most 32 octets)";
+      setSsid(network.dot11Ssid, *octets);
+      return {};
+    }
+    if (key != "profile") return "unknown key " + key;
+    network.strProfileName = utf8ToCp1252(value);
+    return {};
+  }
+
+  static std::string quality(std::string_view value, DWORD& out) {
+    return parseNumber(value, out) && out <= 100 ? "" : "bad quality (0 to 100)";
+  }
+
+  Fixture fixture_;
+  std::string section_;
+  std::set<std::string> seen_;
+};
+
+std::optional<Fixture> readFixture(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "KORALI_WLAN fixture " << path << ": cannot be read\n";
+    return std::nullopt;
+  }
+  FixtureReader reader;
+  std::string text;
+  for (int number = 1; std::getline(file, text); ++number) {
+    if (std::string problem = reader.line(text); !problem.empty()) {
+      std::cerr << "KORALI_WLAN fixture " << path << ":" << number << ": " << problem << "\n";
+      return std::nullopt;
+    }
+  }
+  if (std::string problem = reader.finish(); !problem.empty()) {
+    std::cerr << "KORALI_WLAN fixture " << path << ": " << problem << "\n";
+    return std::nullopt;
+  }
+  return reader.take();
+}
+
+class FixtureBackend final : public WlanBackend {
+ public:
+  explicit FixtureBackend(Fixture fixture) : fixture_(std::move(fixture)) {}
+
+  DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
+    if (fixture_.interfacesFail) return ERROR_GEN_FAILURE;
+    for (const auto& entry : fixture_.interfaces) interfaces.push_back(entry.info);
+    return ERROR_SUCCESS;
+  }
+
+  DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) override {
+    const FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return ERROR_NOT_FOUND;
+    if (!entry->connection) return ERROR_INVALID_STATE;
+    connection = *entry->connection;
+    return ERROR_SUCCESS;
+  }
+
+  DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) override {
+    const FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return ERROR_NOT_FOUND;
+    if (entry->networksFail) return ERROR_GEN_FAILURE;
+    networks = entry->networks;
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  const FixtureInterface* find(const GUID& guid) const {
+    for (const auto& entry : fixture_.interfaces)
+      if (entry.info.InterfaceGuid == guid) return &entry;
+    return nullptr;
+  }
+
+  Fixture fixture_;
+};
+
+}  // namespace
+
+std::unique_ptr<WlanBackend> openFixtureBackend(std::string_view path) {
+  auto fixture = readFixture(std::string(path));
+  if (!fixture) return nullptr;
+  return std::make_unique<FixtureBackend>(std::move(*fixture));
+}
+
+}  // namespace korali::platform

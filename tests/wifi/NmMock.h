@@ -1,0 +1,34 @@
+// NetworkManager emulated on a private system bus (nm_mock.py) for the wireless tests and
+// benchmarks: while an NmMock is running, DBUS_SYSTEM_BUS_ADDRESS points at its bus.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace korali::test {
+
+class NmMock {
+ public:
+  // Scenarios of nm_mock.py: "report", "many", "empty" (a bus with NetworkManager and nothing
+  // else); "bare" gives a bus without NetworkManager.
+  explicit NmMock(const std::string& scenario);
+  ~NmMock();
+  NmMock(const NmMock&) = delete;
+  NmMock& operator=(const NmMock&) = delete;
+
+  bool ready() const { return ready_; }
+
+  // What the mock logged since it became ready: one line per call it received
+  // ("GetAll PATH INTERFACE", "Get PATH INTERFACE.NAME", method names with their arguments).
+  std::string callLog() const;
+
+ private:
+  pid_t pid_ = -1;
+  int toHelper_ = -1;
+  bool ready_ = false;
+  std::string folder_;
+  std::string logPath_;
+  long logStart_ = 0;
+};
+
+}  // namespace korali::test

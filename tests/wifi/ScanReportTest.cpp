@@ -1,0 +1,170 @@
+// The report's transcript for fixtures of the wireless service and for NetworkManager
+// emulated on a private bus, with the speech front door and the console streams recorded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/ScanReport.h"
+#include "platform/system/Text.h"
+#include "tests/wifi/NmMock.h"
+#include "tests/wifi/SpeechRecorder.h"
+
+namespace korali {
+namespace {
+
+using platform::cp1252;
+using namespace std::string_literals;
+
+const std::string kStart =
+    "(speechStart 0 '')\n"
+    "+ Detector de redes WIFI - v 1.0\n"
+    "Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali\n"
+    "\n";
+const std::string kEnd =
+    "+ Fim da varredura de redes\n"
+    "(speechFinish)\n"
+    "<Enter>\n";
+
+std::string report() {
+  test::SpeechRecorder recorder;
+  scanReport();
+  return recorder.transcript();
+}
+
+std::string reportWithFixture(const std::string& fixture) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("korali-wifi-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()) + ".txt");
+  std::ofstream(path, std::ios::binary) << fixture;
+  setenv("KORALI_WLAN", ("file:" + path.string()).c_str(), 1);
+  std::string transcript = report();
+  std::filesystem::remove(path);
+  return transcript;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+struct Case {
+  const char* name;
+  std::string fixture;
+  std::string body;  // between the opening lines and the closing ones; UTF-8
+};
+
+class ScanReportFixtures : public testing::TestWithParam<Case> {};
+
+TEST_P(ScanReportFixtures, TranscriptLineForLine) {
+  EXPECT_EQ(reportWithFixture(GetParam().fixture), kStart + cp1252(GetParam().body) + kEnd);
+}
+
+const std::string kTwoInterfaces = fileText(std::string(KORALI_WIFI_FIXTURES) + "/two-interfaces.txt");
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ScanReportFixtures,
+    testing::Values(
+        Case{"TwoInterfaces", kTwoInterfaces,
+             "+ Número de interfaces de rede: 2\n"
+             "+ Interface Adaptador USB sem fio\n"
+             "GUID      {0E3AC8A2-54D9-4E8B-9C51-9A3B7F2E1C40}\n"
+             "\n"
+             "\n"
+             "(discardPendingKeys)\n"
+             "+ Interface: 0 com 0 redes\n"
+             "\n"
+             "+ Interface Intel Wi-Fi 6 AX201\n"
+             "GUID      {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
+             "\n"
+             "+ Rede principal: Profile Casa\n"
+             "+ Mac Address 00:1A:2B:3C:4D:5E\n"
+             "+ RSSI -63 dbm\n"
+             "\n"
+             "(discardPendingKeys)\n"
+             "+ Interface: 1 com 3 redes\n"
+             "\n"
+             "+ Rede 0\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n"
+             "+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
+             "+ Rede 1\n+ Rede segura\n+ Nome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n+ Sinal: 12%\n"
+             "+ Algoritmos:  CCMP\n<Enter>\n"
+             "+ Rede 2\n+ Rede aberta\n+ Nome: Café\n+ Sinal: 0%\n"
+             "+ Algoritmos: 80211_OPEN \n<Enter>\n"},
+        Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
+        Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
+        Case{"UnreadableFixtureFailsTheOpen", "[network]\n", "+ Não foi possível abrir a interface de redes móveis\n"},
+        Case{"NetworkListFailsThenTheNextInterfaceGoesOn",
+             "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ndescription = A\nnetworks = fail\n"
+             "[connection]\nbssid = 00:00:00:00:00:00\nquality = 1\n"
+             "[interface]\nguid = {00000000-0000-0000-0000-000000000002}\ndescription = B\n",
+             "+ Número de interfaces de rede: 2\n"
+             "+ Interface A\nGUID      {00000000-0000-0000-0000-000000000001}\n\n"
+             "+ Rede principal: Profile \n+ Mac Address 00:00:00:00:00:00\n+ RSSI -100 dbm\n\n"
+             "+ Erro obtendo a lista de redes: 0\n"
+             "+ Interface B\nGUID      {00000000-0000-0000-0000-000000000002}\n\n\n"
+             "(discardPendingKeys)\n+ Interface: 1 com 0 redes\n\n"},
+        // SSIDs: UTF-8 of code page 1252 characters reads as those characters; anything else
+        // (invalid UTF-8, characters outside the code page) as its octets.
+        Case{"SsidForms",
+             "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n"
+             "[network]\nssid = \\xE9t\\xE9\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nssid = Ω\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nssid = \\x00\\\\\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
+             "+ Número de interfaces de rede: 1\n+ Interface \nGUID      {00000000-0000-0000-0000-000000000001}\n\n\n"
+             "(discardPendingKeys)\n+ Interface: 0 com 3 redes\n\n"
+             "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 1\n+ Rede aberta\n+ Nome: Î©\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {
+  setenv("KORALI_WLAN", "none", 1);
+  EXPECT_EQ(report(), kStart + cp1252("+ Não foi possível abrir a interface de redes móveis\n") + kEnd);
+}
+
+}  // namespace
+}  // namespace korali
+
+namespace korali {
+namespace {
+
+// wlan0 is connected to Casa, which it sees through two BSSIDs (75 and 81); wlan1 is not
+// connected and has a saved shared-key WEP profile; a wired device is no interface.
+TEST(ScanReport, NetworkManagerTranscript) {
+  test::NmMock mock("report");
+  ASSERT_TRUE(mock.ready());
+  setenv("KORALI_WLAN", "nm", 1);
+  EXPECT_EQ(report(), kStart + cp1252(
+      "+ Número de interfaces de rede: 2\n"
+      "+ Interface wlan0 (dbusmock)\n"
+      "GUID      {314E72FA-62C1-894E-8344-D6BD2FE4D85B}\n"  // from its permanent MAC address: the same on every run
+      "\n"
+      "+ Rede principal: Profile Casa\n"
+      "+ Mac Address 00:1A:2B:3C:4D:5E\n"
+      "+ RSSI -63 dbm\n"
+      "\n"
+      "(discardPendingKeys)\n"
+      "+ Interface: 0 com 6 redes\n"
+      "\n"
+      "+ Rede 0\n+ Rede aberta\n+ Nome: Café Aberto\n+ Sinal: 40%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+      "+ Rede 1\n+ Rede segura\n+ Nome: Vizinho\n+ Sinal: 20%\n+ Algoritmos: 80211_OPEN WEP\n<Enter>\n"
+      "+ Rede 2\n+ Rede segura\n+ Nome: Antiga\n+ Sinal: 55%\n+ Algoritmos: WPA_PSK TKIP\n<Enter>\n"
+      "+ Rede 3\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
+      "+ Rede 4\n+ Rede segura\n+ Nome: Empresa\n+ Sinal: 90%\n+ Algoritmos: RSNA CCMP\n<Enter>\n"
+      "+ Rede 5\n+ Rede segura\n+ Nome: Moderna\n+ Sinal: 33%\n+ Algoritmos:  CCMP\n<Enter>\n"
+      "+ Interface wlan1 (dbusmock)\n"
+      "GUID      {84C4BE6D-8F7A-8DE7-B453-60AC5926C82A}\n"
+      "\n"
+      "\n"
+      "(discardPendingKeys)\n"
+      "+ Interface: 1 com 2 redes\n"
+      "\n"
+      "+ Rede 0\n+ Rede segura\n+ Profile: Oficina\n+ Nome: Oficina\n+ Sinal: 66%\n"
+      "+ Algoritmos: 80211_SHARED_KEY WEP\n<Enter>\n"
+      "+ Rede 1\n+ Rede aberta\n+ Nome: ÿþRede\n+ Sinal: 100%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n") + kEnd);
+  EXPECT_EQ(mock.callLog().find("RequestScan"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korali

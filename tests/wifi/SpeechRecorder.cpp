@@ -1,0 +1,42 @@
+#include "tests/wifi/SpeechRecorder.h"
+
+#include "speech/SpeechOut.h"
+
+namespace korali {
+
+void speechStart(int speed, const std::string& clipsFolder) {
+  std::cout << "(speechStart " << speed << " '" << clipsFolder << "')\r\n";
+}
+void speakLine(const std::string& text) { std::cout << "+ " << text << "\r\n"; }
+void discardPendingKeys() { std::cout << "(discardPendingKeys)\r\n"; }
+void speechFinish() { std::cout << "(speechFinish)\r\n"; }
+
+}  // namespace korali
+
+namespace korali::test {
+
+SpeechRecorder::EnterKeys::int_type SpeechRecorder::EnterKeys::underflow() {
+  transcript_ << "<Enter>\r\n";
+  setg(&newline_, &newline_, &newline_ + 1);
+  return traits_type::to_int_type(newline_);
+}
+
+SpeechRecorder::SpeechRecorder() : savedOut_(std::cout.rdbuf(screen_.rdbuf())), savedIn_(std::cin.rdbuf(&keys_)) {}
+
+SpeechRecorder::~SpeechRecorder() {
+  std::cout.rdbuf(savedOut_);
+  std::cin.rdbuf(savedIn_);
+}
+
+std::string SpeechRecorder::transcript() const {
+  std::string text = screen_.str(), lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) return lines + "<missing CR LF>" + text.substr(at);
+    lines += text.substr(at, end - at) + "\n";
+    at = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace korali::test

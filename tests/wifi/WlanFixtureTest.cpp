@@ -1,0 +1,179 @@
+// The six calls of the wireless service over its fixture backend: handles, memory, the
+// records and their failures, and the fixture file's checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/wlan/Wlan.h"
+
+namespace korali::platform {
+namespace {
+
+class WlanFixture : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_) WlanCloseHandle(handle_, nullptr);
+    std::filesystem::remove_all(folder_);
+  }
+
+  DWORD open(const std::string& fixture) {
+    const std::string path = folder_ + "/fixture.txt";
+    std::ofstream(path, std::ios::binary) << fixture;
+    setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+    DWORD version = 0;
+    return WlanOpenHandle(2, nullptr, &version, &handle_);
+  }
+
+  WlanHandle handle_ = 0;
+  std::string folder_ = [] {
+    char name[] = "/tmp/korali-wlan-XXXXXX";
+    return std::string(mkdtemp(name));
+  }();
+};
+
+const char* kFixture =
+    "[interface]\n"
+    "guid = {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
+    "description = Intel Wi-Fi\n"
+    "[connection]\n"
+    "profile = Caf\xC3\xA9\n"
+    "bssid = 00:1a:2b:3c:4d:5e\n"
+    "quality = 75\n"
+    "[network]\n"
+    "ssid = \\xFF  A b\\\\\n"
+    "quality = 9\n"
+    "secure = yes\n"
+    "auth = 0x80000000\n"
+    "cipher = 0x101\n"
+    "[interface]\n"
+    "guid = {00000000-0000-0000-0000-000000000002}\n"
+    "networks = fail\n";
+
+const GUID kFirst{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
+const GUID kSecond{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
+
+TEST_F(WlanFixture, RecordsAsTheFileDescribesThem) {
+  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(interfaces->dwNumberOfItems, 2u);
+  EXPECT_EQ(interfaces->InterfaceInfo[0].InterfaceGuid, kFirst);
+  EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi");
+  EXPECT_EQ(interfaces->InterfaceInfo[1].InterfaceGuid, kSecond);
+  WlanFreeMemory(interfaces);
+
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(WlanQueryInterface(handle_, &kFirst, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(size, sizeof(WLAN_CONNECTION_ATTRIBUTES));
+  const auto* connection = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
+  EXPECT_EQ(connection->strProfileName, "Caf\xE9");  // code page 1252
+  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  EXPECT_EQ(std::memcmp(connection->wlanAssociationAttributes.dot11Bssid, bssid, 6), 0);
+  EXPECT_EQ(connection->wlanAssociationAttributes.wlanSignalQuality, 75u);
+  WlanFreeMemory(data);
+
+  WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+  ASSERT_EQ(WlanGetAvailableNetworkList(handle_, &kFirst, 1, nullptr, &networks), ERROR_SUCCESS);
+  ASSERT_EQ(networks->dwNumberOfItems, 1u);
+  const WLAN_AVAILABLE_NETWORK& network = networks->Network[0];
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(network.dot11Ssid.ucSSID), network.dot11Ssid.uSSIDLength),
+            "\xFF  A b\\");
+  EXPECT_EQ(network.strProfileName, "");
+  EXPECT_EQ(network.wlanSignalQuality, 9u);
+  EXPECT_EQ(network.bSecurityEnabled, 1u);
+  EXPECT_EQ(network.dot11DefaultAuthAlgorithm, 0x80000000u);
+  EXPECT_EQ(network.dot11DefaultCipherAlgorithm, 0x101u);
+  WlanFreeMemory(networks);
+}
+
+TEST_F(WlanFixture, FailuresOfTheCalls) {
+  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  DWORD size = 0;
+  void* data = nullptr;
+  WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  const GUID unknown{1, 2, 3, {}};
+  auto query = [&](WlanHandle handle, const GUID& guid) {
+    return WlanQueryInterface(handle, &guid, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr);
+  };
+  EXPECT_EQ(query(handle_, kSecond), ERROR_INVALID_STATE);  // not connected
+  EXPECT_EQ(query(handle_, unknown), ERROR_NOT_FOUND);
+  EXPECT_EQ(query(handle_ + 1, kFirst), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WlanQueryInterface(handle_, &kFirst, WLAN_INTF_OPCODE(8), nullptr, &size, &data, nullptr),
+            ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &kSecond, 1, nullptr, &networks), ERROR_GEN_FAILURE);
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &unknown, 1, nullptr, &networks), ERROR_NOT_FOUND);
+  EXPECT_EQ(networks, nullptr);
+  int reserved = 0;
+  EXPECT_EQ(WlanEnumInterfaces(handle_, &reserved, &interfaces), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+
+  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_INVALID_HANDLE);
+  handle_ = 0;
+  WlanFreeMemory(&reserved);  // not a block of the service: ignored
+}
+
+TEST_F(WlanFixture, BlocksOutliveTheirHandle) {
+  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_SUCCESS);
+  handle_ = 0;
+  EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi");
+  WlanFreeMemory(interfaces);
+}
+
+TEST_F(WlanFixture, BadFilesFailTheOpen) {
+  const char* cases[] = {
+      "[network]\nquality = 1\nsecure = no\nauth = 1\ncipher = 0\n",  // a network before any interface
+      "[interface]\n",                                                 // no guid
+      "[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662D}\n",   // one digit short
+      "[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662DG}\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44\nquality = 5\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44:55\nquality = 101\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44:55\n"
+      "quality = 5\n[connection]\nbssid = 00:11:22:33:44:55\nquality = 5\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nssid = 123456789012345678901234567890123\n"
+      "quality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nssid = \\x4\n"
+      "quality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = maybe\n"
+      "auth = 1\ncipher = 0\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = no\nauth = 1\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = no\nauth = 4294967296\n"
+      "cipher = 0\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\nguid = {00000000-0000-0000-0000-000000000002}\n",
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ncolour = blue\n",
+      "[router]\n",
+      "just text\n",
+  };
+  for (const char* fixture : cases) {
+    EXPECT_EQ(open(fixture), ERROR_SERVICE_NOT_ACTIVE) << fixture;
+    EXPECT_EQ(handle_, 0u);
+  }
+  setenv("KORALI_WLAN", ("file:" + folder_ + "/missing.txt").c_str(), 1);
+  DWORD version = 0;
+  EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE);
+}
+
+TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
+  for (const char* name : {"none", "wifi", "file"}) {
+    setenv("KORALI_WLAN", name, 1);
+    DWORD version = 0;
+    WlanHandle handle = 0;
+    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), ERROR_SERVICE_NOT_ACTIVE) << name;
+    EXPECT_EQ(handle, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace korali::platform

@@ -1,0 +1,124 @@
+// The NetworkManager backend against NetworkManager emulated on a private system bus: what
+// it asks the service (one GetAll per object, never a scan), its GUIDs and connections, and
+// the open without the service. The values of the lists are checked through the report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/wlan/Wlan.h"
+#include "tests/wifi/NmMock.h"
+
+namespace korali::platform {
+namespace {
+
+WlanHandle openNetworkManager(DWORD& error) {
+  setenv("KORALI_WLAN", "nm", 1);
+  DWORD version = 0;
+  WlanHandle handle = 0;
+  error = WlanOpenHandle(1, nullptr, &version, &handle);
+  return handle;
+}
+
+std::vector<GUID> interfaceGuids(WlanHandle handle) {
+  std::vector<GUID> guids;
+  WLAN_INTERFACE_INFO_LIST* list = nullptr;
+  if (WlanEnumInterfaces(handle, nullptr, &list) != ERROR_SUCCESS) return guids;
+  for (const auto& info : list->InterfaceInfo) guids.push_back(info.InterfaceGuid);
+  WlanFreeMemory(list);
+  return guids;
+}
+
+std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(word) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverScans) {
+  test::NmMock mock("report");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  ASSERT_EQ(error, ERROR_SUCCESS);
+  for (const GUID& guid : interfaceGuids(handle)) {
+    WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+    ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), ERROR_SUCCESS);
+    WlanFreeMemory(networks);
+  }
+  WlanCloseHandle(handle, nullptr);
+
+  const std::string log = mock.callLog();
+  EXPECT_TRUE(linesWith(log, "RequestScan").empty()) << log;
+  EXPECT_TRUE(linesWith(log, " Get /").empty()) << log;  // no property read one by one
+  // Each access point once (9 in the scenario), each device's wireless side once for the list.
+  EXPECT_EQ(linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), 9u) << log;
+  EXPECT_EQ(linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
+}
+
+TEST(WlanNetworkManager, GuidsAreStableAndDistinctAndOnlyWifiDevicesCount) {
+  test::NmMock mock("report");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle first = openNetworkManager(error), second = openNetworkManager(error);
+  const auto guids = interfaceGuids(first);
+  ASSERT_EQ(guids.size(), 2u);  // the wired device is not an interface
+  EXPECT_NE(guids[0], guids[1]);
+  EXPECT_EQ(interfaceGuids(second), guids);
+  for (const GUID& guid : guids) EXPECT_EQ(guid.Data3 >> 12, 8) << "a version 8 identifier";
+  WlanCloseHandle(first, nullptr);
+  WlanCloseHandle(second, nullptr);
+}
+
+TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
+  test::NmMock mock("report");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  const auto guids = interfaceGuids(handle);
+  ASSERT_EQ(guids.size(), 2u);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(WlanQueryInterface(handle, &guids[0], wlan_intf_opcode_current_connection, nullptr, &size, &data,
+                               nullptr),
+            ERROR_SUCCESS);
+  const auto& connection = *static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
+  EXPECT_EQ(connection.strProfileName, "Casa");
+  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  EXPECT_EQ(std::memcmp(connection.wlanAssociationAttributes.dot11Bssid, bssid, 6), 0);
+  EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 75u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(connection.wlanAssociationAttributes.dot11Ssid.ucSSID),
+                        connection.wlanAssociationAttributes.dot11Ssid.uSSIDLength),
+            "Casa");
+  WlanFreeMemory(data);
+  data = nullptr;
+  EXPECT_EQ(WlanQueryInterface(handle, &guids[1], wlan_intf_opcode_current_connection, nullptr, &size, &data,
+                               nullptr),
+            ERROR_INVALID_STATE);
+  EXPECT_EQ(data, nullptr);
+  WlanCloseHandle(handle, nullptr);
+}
+
+TEST(WlanNetworkManager, WithoutTheServiceTheOpenFails) {
+  {
+    test::NmMock bare("bare");  // a system bus where NetworkManager does not run
+    ASSERT_TRUE(bare.ready());
+    DWORD error = 0;
+    EXPECT_EQ(openNetworkManager(error), 0u);
+    EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus", 1);  // no bus at all
+  DWORD error = 0;
+  EXPECT_EQ(openNetworkManager(error), 0u);
+  EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
+  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+}  // namespace
+}  // namespace korali::platform

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""A private system bus with NetworkManager emulated by python3-dbusmock, for the wireless tests.
+
+usage: nm_mock.py SCENARIO LOGFILE
+Starts the bus and, except for the scenario "bare", the mock (which logs every call it
+receives to LOGFILE); sets up the scenario, prints "READY <bus address>" and serves until standard input closes.
+"""
+
+import os
+import subprocess
+import sys
+
+import dbus
+import dbusmock
+from dbusmock import DBusTestCase
+
+NM = 'org.freedesktop.NetworkManager'
+WIRELESS = NM + '.Device.Wireless'
+AP = NM + '.AccessPoint'
+ACTIVATED = 100
+DISCONNECTED = 30
+INFRA, FREQ, RATE = 2, 2437, 54000
+
+# NM80211ApSecurityFlags
+PAIR_TKIP, PAIR_CCMP, GROUP_TKIP, GROUP_CCMP = 0x4, 0x8, 0x40, 0x80
+PSK, EAP, SAE = 0x100, 0x200, 0x400
+
+
+class Scenario:
+    def __init__(self, bus):
+        self.bus = bus
+        self.mock = dbus.Interface(bus.get_object(NM, '/org/freedesktop/NetworkManager'), dbusmock.MOCK_IFACE)
+        self.settings = dbus.Interface(bus.get_object(NM, '/org/freedesktop/NetworkManager/Settings'),
+                                       NM + '.Settings')
+        self.count = 0
+
+    def device(self, name, interface, state, perm_address):
+        path = self.mock.AddWiFiDevice(name, interface, state)
+        self.mock.SetProperty(path, WIRELESS, 'PermHwAddress', dbus.String(perm_address, variant_level=1))
+        device = dbus.Interface(self.bus.get_object(NM, path), dbusmock.MOCK_IFACE)
+        device.AddProperty(WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath('/', variant_level=1))
+        return path
+
+    def access_point(self, device, ssid, bssid, strength, privacy=False, wpa=0, rsn=0):
+        """ssid is bytes; the template's helper takes text, so Ssid and the flags are set afterwards."""
+        self.count += 1
+        path = self.mock.AddAccessPoint(device, 'ap%d' % self.count, 'x', bssid, INFRA, FREQ, RATE, strength, 0)
+        self.mock.SetProperty(path, AP, 'Ssid', dbus.ByteArray(ssid, variant_level=1))
+        for name, value in (('Flags', 1 if privacy or wpa or rsn else 0), ('WpaFlags', wpa), ('RsnFlags', rsn)):
+            self.mock.SetProperty(path, AP, name, dbus.UInt32(value, variant_level=1))
+        return path
+
+    def profile(self, name, ssid, security=None):
+        settings = {'connection': {'id': name, 'type': '802-11-wireless'},
+                    '802-11-wireless': {'ssid': dbus.ByteArray(ssid)}}
+        if security:
+            settings['802-11-wireless-security'] = security
+        return self.settings.AddConnection(settings)
+
+    def connect(self, device, connection, access_point):
+        active = self.mock.AddActiveConnection([device], connection, access_point, 'c%d' % self.count, 2)
+        self.mock.SetProperty(device, WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath(access_point, variant_level=1))
+        return active
+
+
+def report(s):
+    """Two Wi-Fi devices and a wired one; wlan0 connected to Casa, which it sees through two BSSIDs."""
+    s.mock.AddEthernetDevice('eth0', 'eth0', ACTIVATED)
+    wlan0 = s.device('wlan0', 'wlan0', ACTIVATED, '02:00:00:00:00:01')
+    wlan1 = s.device('wlan1', 'wlan1', DISCONNECTED, '02:00:00:00:00:02')
+    s.access_point(wlan0, 'Café Aberto'.encode(), '00:11:22:33:44:01', 40)
+    s.access_point(wlan0, b'Vizinho', '00:11:22:33:44:02', 20, privacy=True)
+    s.access_point(wlan0, b'Antiga', '00:11:22:33:44:03', 55, wpa=PAIR_TKIP | GROUP_TKIP | PSK)
+    casa = s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:5E', 75, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    s.access_point(wlan0, b'Empresa', '00:11:22:33:44:05', 90, rsn=PAIR_CCMP | GROUP_CCMP | EAP)
+    s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:5F', 81, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    s.access_point(wlan0, b'Moderna', '00:11:22:33:44:07', 33, rsn=PAIR_CCMP | GROUP_CCMP | SAE)
+    s.access_point(wlan1, b'Oficina', '00:11:22:33:44:08', 66, privacy=True)
+    s.access_point(wlan1, b'\xff\xfeRede', '00:11:22:33:44:09', 100)
+    s.connect(wlan0, s.profile('Casa', b'Casa', {'key-mgmt': 'wpa-psk'}), casa)
+    s.profile('Oficina', b'Oficina', {'key-mgmt': 'none', 'auth-alg': 'shared'})
+
+
+def many(s):
+    """One device that sees 200 access points (100 networks of two BSSIDs) and has 20 saved networks."""
+    wlan0 = s.device('wlan0', 'wlan0', DISCONNECTED, '02:00:00:00:00:01')
+    for i in range(200):
+        network = i % 100
+        s.access_point(wlan0, b'Rede %03d' % network, '00:11:22:33:%02X:%02X' % (i // 256, i % 256), i % 101,
+                       rsn=(PAIR_CCMP | GROUP_CCMP | PSK) if network % 2 else 0)
+    for network in range(0, 100, 5):
+        s.profile('Perfil %d' % network, b'Rede %03d' % network)
+
+
+SCENARIOS = {'report': report, 'many': many, 'empty': lambda s: None}
+
+
+def main():
+    scenario, logfile = sys.argv[1], sys.argv[2]
+    DBusTestCase.start_system_bus()
+    mock = None
+    try:
+        if scenario != 'bare':
+            mock = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template', 'networkmanager',
+                                     '--logfile', logfile], stdout=subprocess.DEVNULL)
+            DBusTestCase.wait_for_bus_object(NM, '/org/freedesktop/NetworkManager', system_bus=True)
+            SCENARIOS[scenario](Scenario(DBusTestCase.get_dbus(system_bus=True)))
+        print('READY', os.environ['DBUS_SYSTEM_BUS_ADDRESS'], flush=True)
+        sys.stdin.read()
+    finally:
+        if mock:
+            mock.terminate()
+            mock.wait()
+        DBusTestCase.tearDownClass()
+
+
+if __name__ == '__main__':
+    main()

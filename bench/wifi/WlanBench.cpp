@@ -1,0 +1,43 @@
+// Listing the networks of a device that sees 200 access points (100 networks of two BSSIDs,
+// 20 saved profiles) through the NetworkManager backend, against NetworkManager emulated on
+// a private bus. Target: under 100 ms per list.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "platform/wlan/Wlan.h"
+#include "tests/wifi/NmMock.h"
+
+namespace korali::platform {
+namespace {
+
+void networkListOf200AccessPoints(benchmark::State& state) {
+  test::NmMock mock("many");
+  setenv("KORALI_WLAN", "nm", 1);
+  DWORD version = 0;
+  WlanHandle handle = 0;
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  if (!mock.ready() || WlanOpenHandle(1, nullptr, &version, &handle) != ERROR_SUCCESS ||
+      WlanEnumInterfaces(handle, nullptr, &interfaces) != ERROR_SUCCESS || interfaces->dwNumberOfItems != 1) {
+    state.SkipWithError("NetworkManager mock not available");
+    return;
+  }
+  const GUID guid = interfaces->InterfaceInfo[0].InterfaceGuid;
+  DWORD networks = 0;
+  for (auto _ : state) {
+    WLAN_AVAILABLE_NETWORK_LIST* list = nullptr;
+    if (WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &list) != ERROR_SUCCESS) {
+      state.SkipWithError("network list failed");
+      break;
+    }
+    networks = list->dwNumberOfItems;
+    WlanFreeMemory(list);
+  }
+  state.counters["networks"] = networks;
+  WlanFreeMemory(interfaces);
+  WlanCloseHandle(handle, nullptr);
+}
+BENCHMARK(networkListOf200AccessPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace korali::platform

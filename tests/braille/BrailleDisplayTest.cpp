@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "braille/BrailleClient.h"
+#include "platform/net/Tcp.h"
+#include "platform/system/Text.h"
+#include "tests/braille/BrailleFixture.h"
+#include "tests/braille/ChildProcess.h"
+
+namespace korali {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kCells = 40;
+
+std::string findBrltty() {
+  for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/bin", "/usr/local/sbin"}) {
+    const std::string path = std::string(folder) + "/brltty";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// The braille display, as BRLTTY's virtual driver sees it: a peer that announces its cells
+// and then gets each text shown as a line: Visual "text".
+class VirtualDisplay {
+ public:
+  bool connect(std::uint16_t port) {
+    for (int i = 0; i < 200 && socket_ == platform::kNoSocket; ++i) {
+      socket_ = platform::connectLoopback(port);
+      if (socket_ == platform::kNoSocket) std::this_thread::sleep_for(50ms);
+    }
+    return socket_ != platform::kNoSocket && send("cells " + std::to_string(kCells));
+  }
+  ~VirtualDisplay() { platform::closeSocket(socket_); }
+
+  // The driver takes one command per read: send the next only once this one has shown.
+  bool send(const std::string& command) {
+    const std::string line = command + "\n";
+    return platform::sendOnce(socket_, line) == static_cast<long>(line.size());
+  }
+
+  // Waits (at most ten seconds) until the display shows text (UTF-8, padded with blanks).
+  bool waitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+        const std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (visualText(line) == text) return true;
+      }
+      if (platform::receiveSome(socket_, pending_, 200) == 0) return false;
+    }
+    return false;
+  }
+
+ private:
+  // The quoted string of a Visual line; its escapes are \\, \" and \Xhh.
+  static std::string visualText(const std::string& line) {
+    constexpr std::string_view prefix = "Visual \"";
+    if (line.rfind(prefix, 0) != 0) return "";
+    std::string text;
+    for (std::size_t i = prefix.size(); i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'X' || line[i + 1] == 'x')) {
+        text += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      } else {
+        text += line[i] == '\\' ? line[++i] : line[i];
+      }
+    }
+    return text;
+  }
+
+  platform::SocketHandle socket_ = platform::kNoSocket;
+  std::string pending_;
+};
+
+// BRLTTY with the virtual driver on private ports and in a private folder, so that tests
+// running side by side do not meet.
+class BrailleDisplay : public testing::BrailleFixture {
+ protected:
+  void SetUp() override {
+    BrailleFixture::SetUp();
+    const std::string brltty = findBrltty();
+    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
+    const std::uint16_t displayPort = freePort();
+    const std::string api = "127.0.0.1:" + std::to_string(freePort() - 4101);
+    const std::string work = (root / "brltty").string();
+    std::filesystem::create_directories(work);
+    brlttyProcess.silenceErrors();  // it reports the kernel modules it cannot load
+    ASSERT_TRUE(brlttyProcess.start(
+        brltty, {brltty, "-n", "-q", "-b", "vr", "-d", "server:127.0.0.1:" + std::to_string(displayPort), "-A",
+                 "auth=none,host=" + api, "-x", "no", "-s", "no", "-f", "/dev/null", "-F", work + "/prefs",
+                 "-W", work, "-U", work, "-P", work + "/pid", "-L", work + "/log"}));
+    ASSERT_TRUE(display.connect(displayPort));
+    ASSERT_TRUE(server.start(serverProgram(), {serverProgram(), "--port", std::to_string(port)},
+                             {"BRLAPI_HOST=" + api, "BRLAPI_AUTH=none"}));
+    for (int i = 0; i < 200 && !brailleLinkUp(); ++i) {
+      openBrailleLink();
+      if (!brailleLinkUp()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(brailleLinkUp());
+  }
+  void TearDown() override {
+    closeBrailleLink();
+    server.stop();
+    brlttyProcess.stop();
+    BrailleFixture::TearDown();
+  }
+
+  static std::string cells(const std::string& row, std::size_t from) {
+    return platform::cp1252ToUtf8(row.substr(from, kCells));
+  }
+
+  testing::ChildProcess brlttyProcess;
+  testing::ChildProcess server;
+  VirtualDisplay display;
+};
+
+TEST_F(BrailleDisplay, RowsReachTheDisplayAndPan) {
+  const std::string first = row("Rede segura \xE7\xE3o \x80");
+  ASSERT_TRUE(sendBrailleLine(first));
+  EXPECT_TRUE(display.waitFor(cells(first, 0)));
+
+  const std::string wide = row(std::string(45, '.') + "segunda metade");
+  ASSERT_TRUE(sendBrailleLine(wide));
+  ASSERT_TRUE(display.waitFor(cells(wide, 0)));
+  ASSERT_TRUE(display.send("FWINRT"));
+  EXPECT_TRUE(display.waitFor(cells(wide, kCells)));
+  ASSERT_TRUE(display.send("FWINLT"));
+  EXPECT_TRUE(display.waitFor(cells(wide, 0)));
+}
+
+TEST_F(BrailleDisplay, ServerPrintsOnceBrlttyIsGone) {
+  ASSERT_TRUE(sendBrailleLine(row("com display")));
+  ASSERT_TRUE(display.waitFor(cells(row("com display"), 0)));
+  brlttyProcess.stop();
+
+  bool printed = false;
+  std::string line;
+  for (int i = 0; i < 20 && !printed; ++i) {
+    ASSERT_TRUE(sendBrailleLine(row("sem display")));
+    printed = server.readLine(line, 500ms) && line == row("sem display");
+  }
+  EXPECT_TRUE(printed);
+  EXPECT_TRUE(server.running());
+}
+
+}  // namespace
+}  // namespace korali

@@ -50,8 +50,9 @@ bool startsWithS(std::string_view section, std::string_view key, std::string_vie
 
 void applyLegacySetting() { setLegacyMode(yesIfStartsWithS(readSetting("KORALI", "LEGADO"))); }
 
+// A folder ending in "/" (a POSIX path in the settings) needs no "\" after it.
 std::string withBackslash(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;
 }
 

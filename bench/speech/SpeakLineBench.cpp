@@ -1,10 +1,14 @@
 // How soon a line starts to sound: the time from speakLine to the moment its first sound
 // image is handed to the WAV player, which queues the first buffer at once. Built-in voice
-// on the test voice (every unit found), null sound device, headless console.
+// on the test voice (every unit found), null sound device, headless console. The line's
+// text goes to a stream that drops it: the headless console would print every line among
+// the results, and a screen write is not what delays the first sound.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <streambuf>
 
 #include "diphone/DiphoneSynth.h"
 #include "speech/Modules.h"
@@ -15,12 +19,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
 void speakLineToFirstBuffer(benchmark::State& state) {
   korali::testing::VoiceFixture voice;
   setenv("KORALI_AUDIO", "null", 1);
   voice.writeSettings(korali::testing::VoiceFixture::voiceSettings());
   // Keys of "Rede segura encontrada com sinal forte", as the fixture's rules cut them.
-  voice.writeVoice({"$REDE", "$SEGURA", "$E", "$N", "$KO", "$NTRADA", "$KO", "$M", "$SINA", "$L", "$FO", "$RTE"});
+  voice.writeVoice({"$REDE", "$SEGURA", "$ENCONTR", "$A", "$D", "$CO", "$M", "$SINA", "$L", "$FORTE"});
   korali::startModules();
   korali::speechStart(0, "");
   Clock::time_point firstImage;
@@ -29,6 +39,8 @@ void speakLineToFirstBuffer(benchmark::State& state) {
     if (!seen) firstImage = Clock::now();
     seen = true;
   });
+  NullBuffer quiet;
+  std::streambuf* screen = std::cout.rdbuf(&quiet);
   for (auto _ : state) {
     seen = false;
     const Clock::time_point start = Clock::now();
@@ -39,6 +51,7 @@ void speakLineToFirstBuffer(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(firstImage - start).count());
   }
+  std::cout.rdbuf(screen);
   korali::setSoundImageObserver({});
   korali::speechFinish();
   korali::stopModules();

@@ -33,23 +33,23 @@ SayResult say(const testing::VoiceFixture& voice, const std::string& arguments, 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(out), {})};
 }
 
-TEST(KoraliSay, SpeaksItsArgumentsIntoTheCapture) {
-  testing::VoiceFixture voice;
-  voice.writeSettings(testing::VoiceFixture::voiceSettings());
-  voice.writeVoice({"$REDE", "$SEGURA"});
-  const SayResult run = say(voice, "Rede segura", "", voice.hostFile("say.wav"));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}), (Units{"$REDE", "$SEGURA"}));
-}
-
-TEST(KoraliSay, SpeaksEachLineOfItsInput) {
-  testing::VoiceFixture voice;
-  voice.writeSettings(testing::VoiceFixture::voiceSettings());
-  voice.writeVoice({"$REDE", "$SEGURA"});
-  const SayResult run = say(voice, "", "Rede\r\n7\nsegura", voice.hostFile("say.wav"));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}),
-            (Units{"$REDE", "_sete", "$SEGURA"}));
+TEST(KoraliSay, SpeaksItsArgumentsOrEachLineOfItsInput) {
+  const struct {
+    const char* arguments;
+    const char* input;
+    Units units;
+  } cases[] = {
+      {"Rede segura", "", {"$REDE", "$SEGURA"}},
+      {"", "Rede\r\n7\nsegura", {"$REDE", "_sete", "$SEGURA"}},
+  };
+  for (const auto& c : cases) {
+    testing::VoiceFixture voice;
+    voice.writeSettings(testing::VoiceFixture::voiceSettings());
+    voice.writeVoice({"$REDE", "$SEGURA"});
+    const SayResult run = say(voice, c.arguments, c.input, voice.hostFile("say.wav"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}), c.units) << c.arguments;
+  }
 }
 
 TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
+#include "speech/ConfigStore.h"
 #include "speech/Modules.h"
 #include "speech/ProfileFile.h"
 #include "speech/RecordedVoice.h"
@@ -39,6 +41,21 @@ TEST(SpeechOutStart, WritesTheDefaultsOfItsFlagsBack) {
   EXPECT_EQ(settingIn(voice, "KORALI", "BIPSCLECSCURTOS"), "NAO");
   EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "(missing)");
   stopModules();
+}
+
+// LEGADO switches the legacy copy on after FALANDO was read: FALANDO still gets its default
+// in the per-user file, while ECOAROPCAO is found in the copy in the Windows folder.
+TEST(SpeechOutStart, TurnsTheLegacyCopyOnAfterTheFirstFlag) {
+  testing::VoiceFixture voice;
+  voice.writeSettings("[KORALI]\r\nLEGADO=sim\r\n");
+  std::ofstream(voice.hostFile("windows/Korali.ini"), std::ios::binary)
+      << "[KORALI]\r\nFALANDO=Nao\r\nECOAROPCAO=Nao\r\n";
+  startModules();
+  EXPECT_TRUE(legacyMode());
+  EXPECT_EQ(settingIn(voice, "KORALI", "FALANDO"), "Sim");
+  EXPECT_EQ(settingIn(voice, "KORALI", "ECOAROPCAO"), "(missing)");
+  stopModules();
+  setLegacyMode(false);
 }
 
 class FrontDoor : public testing::StartedVoice {};
@@ -111,7 +128,12 @@ TEST_F(FrontDoor, KeysAreDrained) {
   EXPECT_EQ(heard(), Units{"$A"});
 }
 
-void expectClick(const std::vector<std::uint8_t>& buffer, std::size_t length) {
+// Plays the click: one buffer, a burst of a quarter of its length above silence, then silence.
+void expectOneClick(std::size_t length) {
+  playClick();
+  const auto buffers = audioEvents(AudioCall::Buffer);
+  ASSERT_EQ(buffers.size(), 1u);
+  const std::vector<std::uint8_t>& buffer = buffers[0].bytes;
   ASSERT_EQ(buffer.size(), 256u);  // a click of 128 is padded to the shortest buffer
   const std::size_t burst = length / 4;
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b >= 128 && b <= 187; }));
@@ -121,19 +143,13 @@ void expectClick(const std::vector<std::uint8_t>& buffer, std::size_t length) {
 
 TEST_F(FrontDoor, ClickIsABurstThenSilence) {
   startVoice("[SINTETIZADOR]\r\nCORTAFALA3=S\r\n", {});
-  playClick();
-  const auto buffers = audioEvents(AudioCall::Buffer);
-  ASSERT_EQ(buffers.size(), 1u);
-  expectClick(buffers[0].bytes, 256);
+  expectOneClick(256);
   EXPECT_TRUE(cutSpeech());  // cleared for the click only
 }
 
 TEST_F(FrontDoor, ShortClicksAreHalfAsLong) {
   startVoice("[KORALI]\r\nBIPSCLECSCURTOS=sim\r\n", {});
-  playClick();
-  const auto buffers = audioEvents(AudioCall::Buffer);
-  ASSERT_EQ(buffers.size(), 1u);
-  expectClick(buffers[0].bytes, 128);
+  expectOneClick(128);
 }
 
 TEST_F(FrontDoor, LineIsWrittenThenPlayedAsItsUnits) {

@@ -95,6 +95,7 @@ void VoiceFixture::addClip(const std::string& name, std::size_t length, const st
 }
 
 void VoiceFixture::addDiphone(const std::string& key, std::size_t length) {
+  if (key.size() > 8 || length > 0xFFFF) std::abort();  // an index record holds neither
   const std::uint8_t value = nextValue();
   names_[value] = key;
   diphones_[key] = std::vector<std::uint8_t>(length, value);

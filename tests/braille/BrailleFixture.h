@@ -2,37 +2,27 @@
 // loopback ports, and the server program of the build.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/net/Tcp.h"
+#include "tests/settings/TempFolders.h"
 
 namespace korali::testing {
 
-class BrailleFixture : public ::testing::Test {
+class BrailleFixture : public TempFolders {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korali-braille-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::filesystem::create_directories(root / "appdata" / "Korali");
-    std::filesystem::create_directories(root / "windows");
-    setenv("XDG_CONFIG_HOME", (root / "appdata").c_str(), 1);
-    setenv("KORALI_WINDOWS_DIR", (root / "windows").c_str(), 1);
-    setenv("KORALI_DRIVE_C", root.c_str(), 1);
+    TempFolders::SetUp();
+    std::filesystem::create_directories(appData / "Korali");
     port = freePort();
     ASSERT_NE(port, 0);
     writeSettings("[BRAILLE]\r\nPORTA=" + std::to_string(port) + "\r\n");
   }
 
-  void TearDown() override { std::filesystem::remove_all(root); }
-
   void writeSettings(const std::string& text) const {
-    std::ofstream(root / "appdata" / "Korali" / "Korali.ini", std::ios::binary) << text;
+    writeFile(appData / "Korali" / "Korali.ini", text);
   }
 
   // A port nobody listens on right now.
@@ -54,7 +44,6 @@ class BrailleFixture : public ::testing::Test {
   // One screen row as the console sends it: the text, then blanks up to 80 characters.
   static std::string row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-  std::filesystem::path root;
   std::uint16_t port = 0;
 };
 

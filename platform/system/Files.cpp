@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/system/Paths.h"
@@ -55,10 +53,16 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
   const std::string path = hostPath(systemPath);
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char chunk[16384];
+  ssize_t count;
+  while ((count = ::read(fd, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR)) {
+    if (count > 0) bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (count < 0) return std::nullopt;
   return bytes;
 }
 
@@ -69,7 +73,8 @@ bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
   if (!error) path = real.string();
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return errno == ENOENT && createNew(path, contents);
-  if (!S_ISREG(old.st_mode)) return false;
+  // The rename below would also replace a file its owner made read-only.
+  if (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
   return replaceExisting(path, old, contents);
 }
 

@@ -1,0 +1,56 @@
+// Cost of one setting read and write on a settings file shared by several programs
+// (12 sections of 25 keys), as the console and the speech front door do at start-up.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "speech/ConfigStore.h"
+
+namespace {
+
+struct SettingsFile {
+  SettingsFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korali-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    std::filesystem::create_directories(root / "Korali");
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("KORALI_WINDOWS_DIR", root.c_str(), 1);
+    std::ofstream out(root / "Korali" / "Korali.ini", std::ios::binary);
+    for (int s = 0; s < 12; ++s) {
+      out << "[SECAO" << s << "]\r\n";
+      for (int k = 0; k < 25; ++k) out << "CHAVE" << k << "=c:\\lumira\\programa" << s << "\\valor" << k << "\r\n";
+    }
+    out << "[TRADUTOR]\r\nDIRLETRAS=@\\som\\letras\r\n";
+  }
+  ~SettingsFile() { std::filesystem::remove_all(root); }
+  std::filesystem::path root;
+};
+
+SettingsFile& settings() {
+  static SettingsFile file;
+  return file;
+}
+
+void BM_ReadSettingWithMacro(benchmark::State& state) {
+  settings();
+  for (auto _ : state) benchmark::DoNotOptimize(korali::readSetting("TRADUTOR", "DIRLETRAS"));
+}
+BENCHMARK(BM_ReadSettingWithMacro);
+
+void BM_ReadSettingOrPresent(benchmark::State& state) {
+  settings();
+  for (auto _ : state) benchmark::DoNotOptimize(korali::readSettingOr("SECAO11", "CHAVE24", "x"));
+}
+BENCHMARK(BM_ReadSettingOrPresent);
+
+void BM_WriteSetting(benchmark::State& state) {
+  settings();
+  int n = 0;
+  for (auto _ : state) korali::writeSetting("SECAO6", "CHAVE12", std::to_string(n++ % 10));
+}
+BENCHMARK(BM_WriteSetting);
+
+}  // namespace

@@ -8,7 +8,6 @@
 
 #include "console/Console.h"
 #include "platform/system/Paths.h"
-#include "platform/system/Text.h"
 #include "speech/SpeechOut.h"
 #include "speech/WavPlayer.h"
 
@@ -36,22 +35,14 @@ constexpr std::array<const char*, 10> kHundreds = {"",           "cento",      "
                                                    "quatrocentos", "quinhentos", "seiscentos", "setecentos",
                                                    "oitocentos",   "novecentos"};
 
+// Scale words of the four upper groups, code page 1252 (0xE3 is "ã", 0xF5 is "õ").
 struct Scale {
   const char* singular;
   const char* plural;
 };
-
-// UTF-8 here, turned into code page 1252 once.
-const std::array<Scale, 4>& scales() {
-  static const std::array<std::string, 8> words = {
-      platform::cp1252("trilhão "), platform::cp1252("trilhões "), platform::cp1252("bilhão "),
-      platform::cp1252("bilhões "), platform::cp1252("milhão "),   platform::cp1252("milhões "),
-      "mil ",                       "mil "};
-  static const std::array<Scale, 4> table = {
-      Scale{words[0].c_str(), words[1].c_str()}, Scale{words[2].c_str(), words[3].c_str()},
-      Scale{words[4].c_str(), words[5].c_str()}, Scale{words[6].c_str(), words[7].c_str()}};
-  return table;
-}
+constexpr std::array<Scale, 4> kScales = {Scale{"trilh\xE3o ", "trilh\xF5" "es "},
+                                          Scale{"bilh\xE3o ", "bilh\xF5" "es "},
+                                          Scale{"milh\xE3o ", "milh\xF5" "es "}, Scale{"mil ", "mil "}};
 
 std::string groupWords(int h, int t, int u) {
   if (h == 0 && t == 0 && u == 0) return "";
@@ -86,15 +77,15 @@ std::string clipName(std::string word, bool lastFeminine) {
   return name;
 }
 
-// The clip's sound behind its 44-byte header, at most room bytes.
-std::vector<unsigned char> readWordClip(const std::string& name, std::size_t room) {
+// The clip's sound behind its 44-byte header; a longer clip than the image holds is cut.
+std::vector<unsigned char> readWordClip(const std::string& name) {
   std::vector<unsigned char> sound;
   std::FILE* file = std::fopen(platform::hostPath(folders.letters + name + ".wav").c_str(), "rb");
   if (file == nullptr) return sound;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
     if (size > static_cast<long>(kHeader) && std::fseek(file, kHeader, SEEK_SET) == 0) {
-      sound.resize(std::min(static_cast<std::size_t>(size) - kHeader, room));
+      sound.resize(std::min(static_cast<std::size_t>(size) - kHeader, kWordRoom));
       sound.resize(std::fread(sound.data(), 1, sound.size(), file));
     }
   }
@@ -160,7 +151,7 @@ std::string numberToWords(std::int32_t n) {
     const int h = digits[g * 3] - '0', t = digits[g * 3 + 1] - '0', u = digits[g * 3 + 2] - '0';
     groups[g] = groupWords(h, t, u);
     if (g < 4 && !groups[g].empty()) {
-      const Scale& scale = scales()[g];
+      const Scale& scale = kScales[g];
       groups[g] += std::string(" ") + (h == 0 && t == 0 && u == 1 ? scale.singular : scale.plural);
     }
     if (!groups[g].empty()) last = g;
@@ -181,8 +172,7 @@ void speakNumberWords(const std::string& words, bool feminine) {
   WordImage image;
   // The "*" at the end only marks where the words stop; it is never a clip.
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-    const std::vector<unsigned char> sound = readWordClip(clipName(list[i], feminine && i + 2 == list.size()), kWordRoom);
-    image.append(sound);
+    image.append(readWordClip(clipName(list[i], feminine && i + 2 == list.size())));
   }
   image.play();
 }

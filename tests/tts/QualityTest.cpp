@@ -1,0 +1,140 @@
+// Our rules and data against espeak-ng's Brazilian Portuguese on a fixed sample of the
+// system word list, in a common broad transcription (see BroadTranscription.h).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "platform/system/Text.h"
+#include "tests/tts/BroadTranscription.h"
+#include "tests/tts/TempDir.h"
+#include "tts/PhoLines.h"
+#include "tts/TtsEngine.h"
+
+namespace korali::tts {
+namespace {
+
+using testing::TempDir;
+
+constexpr const char* kWordList = "/usr/share/dict/brazilian";
+constexpr std::size_t kSampleSize = 5000;
+
+bool isSampleWord(const std::string& cp1252) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyz\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF3\xF4\xF5\xFA\xFC";
+  static constexpr std::string_view kVowels = "aeiou\xE0\xE1\xE2\xE3\xE9\xEA\xED\xF3\xF4\xF5\xFA\xFC";
+  return !cp1252.empty() && cp1252.find_first_not_of(kLetters) == std::string::npos &&
+         cp1252.find_first_of(kVowels) != std::string::npos;
+}
+
+// Every n-th lower-case word with a vowel, n chosen so that the sample has kSampleSize words.
+std::vector<std::string> sampleWords() {
+  std::ifstream in(kWordList);
+  std::vector<std::string> words;
+  for (std::string line; std::getline(in, line);) {
+    const auto word = platform::utf8ToCp1252Exact(line);
+    if (word && isSampleWord(*word)) words.push_back(*word);
+  }
+  std::vector<std::string> sample;
+  const std::size_t step = words.size() / kSampleSize;
+  for (std::size_t i = 0; step > 0 && sample.size() < kSampleSize; i += step) sample.push_back(words[i]);
+  return sample;
+}
+
+// espeak-ng's transcription of every word, one process for the whole sample.
+std::vector<std::string> espeakLines(const std::vector<std::string>& words, const TempDir& dir) {
+  std::string text;
+  for (const auto& w : words) text += platform::cp1252ToUtf8(w) + ".\n";
+  const std::string file = dir.write("sample.txt", text);
+  const std::string command = "espeak-ng -v pt-br -q -x --sep=_ -f '" + file + "' 2>/dev/null";
+  std::vector<std::string> lines;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::string line;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+      if (c != '\n') {
+        line += static_cast<char>(c);
+        continue;
+      }
+      const auto first = line.find_first_not_of(' ');
+      lines.push_back(first == std::string::npos ? std::string() : line.substr(first));
+      line.clear();
+    }
+    ::pclose(pipe);
+  }
+  return lines;
+}
+
+// The phoneme lines of the one word of a phoneme list.
+std::vector<std::string> wordPhonemes(const std::vector<std::string>& list) {
+  std::vector<std::string> phonemes;
+  for (const auto& line : list) {
+    if (!line.empty() && line[0] != ';' && line[0] != '_') phonemes.push_back(line);
+  }
+  return phonemes;
+}
+
+// Pairs of neighbouring phonemes in pho lines that the diphone list lacks.
+void collectMisses(const std::vector<std::string>& pho, std::set<std::string>& misses) {
+  std::string previous = "_";
+  for (const auto& line : pho) {
+    if (line.empty() || line[0] == ';') continue;
+    const std::string name = line.substr(0, line.find(' '));
+    if (!hasDiphone(previous, name)) misses.insert(previous + "-" + name);
+    previous = name;
+  }
+}
+
+TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
+  if (!std::ifstream(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
+  const std::string folder = testing::installedDataFolder();
+  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
+                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
+      << ttsLastError();
+  ttsSetFactors(0.8, 1.0);
+  const auto words = sampleWords();
+  ASSERT_EQ(words.size(), kSampleSize);
+  TempDir dir;
+  const auto espeak = espeakLines(words, dir);
+  ASSERT_EQ(espeak.size(), words.size()) << "espeak-ng must print one line per word";
+
+  std::size_t sameWord = 0, sameStress = 0;
+  std::set<std::string> misses;
+  std::string report;
+  std::string paragraph;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto ours = testing::broadFromOurs(wordPhonemes(ttsPhonemeList(words[i])));
+    const auto theirs = testing::broadFromEspeak(espeak[i]);
+    sameWord += ours.segments == theirs.segments ? 1 : 0;
+    sameStress += ours.stressKey == theirs.stressKey ? 1 : 0;
+    if (ours.segments != theirs.segments || ours.stressKey != theirs.stressKey) {
+      report += platform::cp1252ToUtf8(words[i]) + "\t" + ours.segments + " " + ours.stressKey + "\t" +
+                theirs.segments + " " + theirs.stressKey + "\t" + espeak[i] + "\n";
+    }
+    collectMisses(ttsPhoLines(words[i]), misses);
+    paragraph += words[i] + (i % 12 == 11 ? ".\n" : " ");
+  }
+  // Pairs across word boundaries, as running text gives them.
+  std::istringstream lines(paragraph);
+  for (std::string line; std::getline(lines, line);) collectMisses(ttsPhoLines(line), misses);
+  if (const char* path = std::getenv("KORALI_QUALITY_REPORT")) std::ofstream(path) << report;
+
+  const double wordShare = 100.0 * static_cast<double>(sameWord) / static_cast<double>(words.size());
+  const double stressShare = 100.0 * static_cast<double>(sameStress) / static_cast<double>(words.size());
+  std::cout << "whole words agreeing: " << wordShare << " %, stressed vowels agreeing: " << stressShare
+            << " %, diphones missing: " << misses.size() << "\n";
+  RecordProperty("wholeWordAgreement", std::to_string(wordShare));
+  RecordProperty("stressedVowelAgreement", std::to_string(stressShare));
+  EXPECT_GE(wordShare, 90.0);
+  EXPECT_GE(stressShare, 97.0);
+  EXPECT_TRUE(misses.empty()) << [&misses] {
+    std::string all;
+    for (const auto& m : misses) all += m + " ";
+    return all;
+  }();
+}
+
+}  // namespace
+}  // namespace korali::tts

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
 
   const korali::platform::SocketHandle listener = korali::platform::listenLoopback(static_cast<std::uint16_t>(port));
   if (listener == korali::platform::kNoSocket) {
-    std::fprintf(stderr, "tactimo: não foi possível escutar na porta %d de 127.0.0.1\n", port);
+    std::fprintf(stderr, "tactimo: não foi possível escutar na porta %d de 127.0.0.1%s\n", port,
+                 port < 1024 ? " (portas abaixo de 1024 exigem privilégio: use --port ou BRAILLE/PORTA)" : "");
     return 1;
   }
   korali::platform::LineServer server(listener);

@@ -1,0 +1,145 @@
+#include "voice/SoundShaping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace korali::voice {
+namespace {
+
+constexpr double floorLevel = 0.012;    // below this a sample counts as silence
+constexpr int margin = 44;              // 4 ms kept around the speech
+constexpr int fadeLength = 33;          // 3 ms fades at both ends
+constexpr double peakLimit = 112.0;     // of 127: headroom below clipping
+constexpr int longestPadding = 200;     // more than one pitch period of the voice
+
+// Windowed-sinc low-pass at 5 kHz for the 2:1 decimation.
+std::vector<double> lowPassTaps() {
+    constexpr int half = 16;
+    std::vector<double> taps;
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        const double cutoff = 5000.0 / 22050.0;
+        const double sinc = i == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * i) / (std::numbers::pi * i);
+        const double window = 0.54 + 0.46 * std::cos(std::numbers::pi * i / half);
+        taps.push_back(sinc * window);
+        sum += taps.back();
+    }
+    for (double& tap : taps) {
+        tap /= sum;
+    }
+    return taps;
+}
+
+void putLE(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+}  // namespace
+
+Samples halveRate(const std::vector<int16_t>& raw) {
+    static const std::vector<double> taps = lowPassTaps();
+    const int half = static_cast<int>(taps.size() / 2);
+    const int n = static_cast<int>(raw.size());
+    Samples out;
+    out.reserve(raw.size() / 2);
+    for (int centre = 0; centre < n; centre += 2) {
+        double acc = 0;
+        for (int t = -half; t <= half; ++t) {
+            const int i = centre + t;
+            if (i >= 0 && i < n) {
+                acc += taps[t + half] * raw[i];
+            }
+        }
+        out.push_back(acc / 32768.0);
+    }
+    return out;
+}
+
+Samples trimSilence(const Samples& sound) {
+    const auto loud = [](double s) { return std::abs(s) > floorLevel; };
+    const auto first = std::find_if(sound.begin(), sound.end(), loud);
+    if (first == sound.end()) {
+        return {};
+    }
+    const auto last = std::find_if(sound.rbegin(), sound.rend(), loud).base();
+    const long begin = std::max(0L, static_cast<long>(first - sound.begin()) - margin);
+    const long end = std::min(static_cast<long>(sound.size()), static_cast<long>(last - sound.begin()) + margin);
+    return Samples(sound.begin() + begin, sound.begin() + end);
+}
+
+double rmsLevel(const Samples& sound) {
+    double sum = 0;
+    for (double s : sound) {
+        sum += s * s;
+    }
+    return sound.empty() ? 0 : std::sqrt(sum / static_cast<double>(sound.size()));
+}
+
+double peakLevel(const Samples& sound) {
+    double peak = 0;
+    for (double s : sound) {
+        peak = std::max(peak, std::abs(s));
+    }
+    return peak;
+}
+
+Sound8 toSound8(const Samples& sound, double gain) {
+    const double peak = peakLevel(sound);
+    const double scale = peak > 0 ? std::min(gain, peakLimit / 127.0 / peak) * 127.0 : 0;
+    const long n = static_cast<long>(sound.size());
+    const long fade = std::min<long>(fadeLength, n / 2);
+    Sound8 out(sound.size());
+    for (long i = 0; i < n; ++i) {
+        double envelope = 1.0;
+        if (i < fade) {
+            envelope = static_cast<double>(i) / fade;
+        } else if (i >= n - fade) {
+            envelope = static_cast<double>(n - 1 - i) / fade;
+        }
+        out[i] = static_cast<uint8_t>(std::clamp(std::lround(128 + scale * envelope * sound[i]), 1L, 254L));
+    }
+    return out;
+}
+
+void alignCut(Sound8& sound, double factor) {
+    if (factor <= 0 || sound.empty()) {
+        return;
+    }
+    int bestPadding = 0;
+    int bestStep = 256;
+    for (int padding = 0; padding <= longestPadding; ++padding) {
+        const auto kept = static_cast<long>((sound.size() + padding) * factor);
+        if (kept < 1 || kept > static_cast<long>(sound.size())) {
+            break;
+        }
+        const int step = std::abs(static_cast<int>(sound[kept - 1]) - 128);
+        if (step < bestStep) {
+            bestStep = step;
+            bestPadding = padding;
+        }
+    }
+    sound.insert(sound.end(), bestPadding, 128);
+}
+
+std::string waveFile(const Sound8& sound) {
+    std::string out = "RIFF";
+    putLE(out, static_cast<uint32_t>(36 + sound.size()), 4);
+    out += "WAVEfmt ";
+    putLE(out, 16, 4);
+    putLE(out, 1, 2);       // PCM
+    putLE(out, 1, 2);       // mono
+    putLE(out, 11025, 4);
+    putLE(out, 11025, 4);   // bytes per second
+    putLE(out, 1, 2);       // block alignment
+    putLE(out, 8, 2);       // bits per sample
+    out += "data";
+    putLE(out, static_cast<uint32_t>(sound.size()), 4);
+    out.append(sound.begin(), sound.end());
+    return out;
+}
+
+}  // namespace korali::voice
+

@@ -132,6 +132,8 @@ void sayGroup(std::string_view g, double x) {
       return sayPiece(std::string_view(piece, 3), x);
     }
   }
+  // A nasal mark and a semivowel alone have no vowel to carry the mark: they are said as
+  // they stand, the mark's key first and then the semivowel's.
   if (g != "_s" && last == 's') {
     sayGroup(first(n - 1), 0.7);
     return sayPiece("s", x);

@@ -43,18 +43,17 @@ enum : unsigned {
   kMark = 4,
   kPunctuation = 8,
 };
-std::array<unsigned, 256> classes{};
-
-void buildClasses() {
-  classes.fill(0);
+const std::array<unsigned, 256> classes = [] {
+  std::array<unsigned, 256> table{};
   for (int c = 'a'; c <= 'z'; ++c) {
-    classes[c] = kConsonant;
-    classes[c - 'a' + 'A'] = kConsonant;
+    table[c] = kConsonant;
+    table[c - 'a' + 'A'] = kConsonant;
   }
-  for (unsigned char c : std::string_view("AEIOUaeiou")) classes[c] = kVowel;
-  for (unsigned char c : std::string_view("\"'^`~")) classes[c] = kMark;
-  for (unsigned char c : std::string_view(" !,.:;?")) classes[c] = kPunctuation;
-}
+  for (unsigned char c : std::string_view("AEIOUaeiou")) table[c] = kVowel;
+  for (unsigned char c : std::string_view("\"'^`~")) table[c] = kMark;
+  for (unsigned char c : std::string_view(" !,.:;?")) table[c] = kPunctuation;
+  return table;
+}();
 
 bool is(char c, unsigned cls) { return (classes[static_cast<unsigned char>(c)] & cls) != 0; }
 bool isVowel(char c) { return is(c, kVowel); }
@@ -455,7 +454,6 @@ void letterToSoundStart() {
 }
 
 bool loadRuleFile(const std::string& path) {
-  buildClasses();
   freeRules();
   exceptions.clear();
   std::ifstream file(platform::hostPath(path), std::ios::binary);

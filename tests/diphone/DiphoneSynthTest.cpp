@@ -115,6 +115,7 @@ TEST_F(DiphoneSynth, FallsBackForMissingKeys) {
       {"[ /_%]", "-_37", ""},                        // a missing clip of three characters: nothing
       {std::string("[ /_\x05]"), "#", "#:300"},       // _5
       {"[xyz^]", "# # -$ZCIRC", "#:600"},           // $XYZCIRC: $XY ($X, $Y), then $ZCIRC
+      {"[~y]", "-$CIRC $NN #", "$NN:540 #:300"},    // a nasal mark without its vowel
   });
 }
 

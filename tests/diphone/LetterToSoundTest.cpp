@@ -50,6 +50,13 @@ TEST_F(LetterToSound, StressPreparationAndSpelling) {
       {"mar", "[m/a/r]"},        // one vowel, no final l: not marked
       {"ai", "[a/i]"},           // decided at the first character: not marked
       {"caderno", "[c/a/d/E/r/n/o]"},
+      // an i or u after the vowel: stress stays on it before nh, rr or a consonant pair
+      {"saindo", "[s/a/I/n/d/o]"},
+      {"rainha", "[r/a/I/n/h/a]"},
+      {"mailha", "[m/A/i/l/h/a]"},
+      {"ruina", "[r/U/i/n/a]"},
+      {"apito", "[a/p/I/t/o]"},
+      {"aguia", "[a/g/u/I/a]"},
       {"Wagner", "[u/a/g/n/E/r]"},
       {"W", "[ /_w]"},           // a lone W has no vowel and is spelled
       {"d'água", "[d/a/ /_'/g/u/a]"},  // the apostrophe after d goes, the acute stays

@@ -1,0 +1,132 @@
+// Speed of the built-in voice: words per second through the letter-to-sound rules, and
+// seconds of speech that the synthesizer assembles per second of time (real-time factor).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "diphone/DiphoneSynth.h"
+#include "diphone/LetterToSound.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Text.h"
+#include "speech/Modules.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korali;
+
+constexpr std::size_t kWords = 10000;
+
+// 10 000 words spread over the whole Brazilian Portuguese word list.
+std::vector<std::string> wordList() {
+  std::ifstream in("/usr/share/dict/brazilian");
+  std::vector<std::string> all;
+  for (std::string line; std::getline(in, line);) all.push_back(platform::utf8ToCp1252(line));
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < kWords && !all.empty(); ++i) words.push_back(all[i * all.size() / kWords]);
+  return words;
+}
+
+// A rule set shaped like a real one: context rules first, then each letter alone.
+std::string benchRules() {
+  std::string rules =
+      "; bench rules\n"
+      "(CH)=x|\n(C)+=s|\n(C)=k|\n(G)+=j|\n(GU)+=g|\n(G)=g|\n(LH)=lh|\n(L)[=w|\n(L)=l|\n"
+      "(NH)=nh|\n#(N)[=~|\n(N)=n|\n#(M)[=~|\n(M)=m|\n(QU)+=k|\n(QU)=kw|\n(Q)=k|\n"
+      "(RR)=rr|\n%(R)=rr|\n|(R)=rr|\n#(R)#=r|\n(R)=rr|\n#(S)#=z|\n(SS)=s|\n(S)=s|\n"
+      "#(X)#=z|\n(X)=x|\n(Z)%=s|\n(Z)=z|\n(E)%=i|\n(E)\\%=i|\n(E)=e|\n(O)%=u|\n(O)\\%=u|\n(O)=o|\n"
+      "(A)=a|\n(I)=i|\n(U)=u|\n(H)=|\n";
+  for (char c = 'A'; c <= 'Z'; ++c) rules += std::string("(") + c + ")=" + static_cast<char>(c - 'A' + 'a') + "|\n";
+  rules += "(')=|\n(`)=|\n(^)=^|\n(~)=~|\n(\")=|\n";
+  return rules;
+}
+
+// A voice in a temporary folder: an entry of 1000 samples for every one- and two-letter key
+// and their circumflex forms, so that fallbacks and whole entries both occur.
+struct BenchVoice {
+  std::string root;
+  BenchVoice() {
+    std::string pattern = (fs::temp_directory_path() / "korali-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    for (const char* sub : {"config/Korali", "c/letras", "c/difones", "windows"}) fs::create_directories(root + "/" + sub);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("KORALI_DRIVE_C", (root + "/c").c_str(), 1);
+    setenv("KORALI_WINDOWS_DIR", (root + "/windows").c_str(), 1);
+    setenv("KORALI_CONSOLE", "headless", 1);
+    setenv("KORALI_AUDIO", "null", 1);
+    std::ofstream(root + "/config/Korali/Korali.ini") << "[TRADUTOR]\ndirLetras=c:\\letras\nDIRDIFONES=c:\\difones\n";
+    std::ofstream(root + "/c/difones/regras.rgr") << benchRules();
+    std::ofstream(root + "/c/difones/portug.exc") << "voce=vo^se\n";
+    std::vector<std::string> keys;
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (char a : letters) {
+      keys.push_back(std::string("$") + a);
+      for (char b : letters) keys.push_back(std::string("$") + a + b);
+    }
+    for (char v : std::string("AEIOU")) keys.push_back(std::string("$") + v + "CIRC");
+    std::sort(keys.begin(), keys.end());
+    std::string index, samples;
+    for (const std::string& key : keys) {
+      const std::uint32_t position = static_cast<std::uint32_t>(samples.size());
+      index += static_cast<char>(key.size());
+      index += (key + std::string(8, '\0')).substr(0, 8);
+      index += '\xE8';  // 1000 samples
+      index += '\x03';
+      for (int i = 0; i < 4; ++i) index += static_cast<char>(position >> (8 * i));
+      samples += std::string(1000, static_cast<char>(40 + key.size()));
+    }
+    std::ofstream(root + "/c/difones/DIFONES2.IND", std::ios::binary) << index;
+    std::ofstream(root + "/c/difones/DIFONES2.DIF", std::ios::binary) << samples;
+    startModules();
+    if (synthInit() != 0) std::abort();
+  }
+  ~BenchVoice() {
+    synthFinish();
+    stopModules();
+    fs::remove_all(root);
+  }
+};
+
+BenchVoice& voice() {
+  static BenchVoice v;
+  return v;
+}
+
+void BM_TextToPhonemes(benchmark::State& state) {
+  voice();
+  const std::vector<std::string> words = wordList();
+  for (auto _ : state) {
+    for (const std::string& word : words) benchmark::DoNotOptimize(textToPhonemes(word));
+  }
+  state.counters["words_per_second"] =
+      benchmark::Counter(static_cast<double>(words.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TextToPhonemes)->Unit(benchmark::kMillisecond);
+
+// Sentences of ten words; the counter is seconds of speech assembled per second.
+void BM_SynthSpeak(benchmark::State& state) {
+  voice();
+  const std::vector<std::string> words = wordList();
+  std::vector<std::string> sentences;
+  for (std::size_t i = 0; i + 10 <= 500; i += 10) {
+    std::string text;
+    for (std::size_t j = i; j < i + 10; ++j) text += words[j] + " ";
+    sentences.push_back(textToPhonemes(text + "."));
+  }
+  std::size_t samples = 0;
+  setSoundImageObserver([&](const unsigned char*, std::size_t length) { samples += length - 44; });
+  for (auto _ : state) {
+    for (const std::string& phonemes : sentences) synthSpeak(phonemes, false);
+  }
+  setSoundImageObserver({});
+  state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(samples) / 11025.0, benchmark::Counter::kIsRate);
+  state.counters["speech_s_per_iteration"] = static_cast<double>(samples) / 11025.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SynthSpeak)->Unit(benchmark::kMillisecond);
+
+}  // namespace

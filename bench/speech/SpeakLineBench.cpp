@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 
@@ -27,7 +26,6 @@ class NullBuffer : public std::streambuf {
 
 void speakLineToFirstBuffer(benchmark::State& state) {
   korali::testing::VoiceFixture voice;
-  setenv("KORALI_AUDIO", "null", 1);
   voice.writeSettings(korali::testing::VoiceFixture::voiceSettings());
   // Keys of "Rede segura encontrada com sinal forte", as the fixture's rules cut them.
   voice.writeVoice({"$REDE", "$SEGURA", "$ENCONTR", "$A", "$D", "$CO", "$M", "$SINA", "$L", "$FORTE"});

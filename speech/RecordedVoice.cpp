@@ -25,24 +25,24 @@ struct Folders {
 
 Folders folders;
 
-constexpr std::array<const char*, 10> kUnits = {"zero", "um",   "dois", "tres",  "quatro",
+constexpr std::array<const char*, 10> kUnits = {"zero",  "um",   "dois", "tres", "quatro",
                                                 "cinco", "seis", "sete", "oito", "nove"};
-constexpr std::array<const char*, 10> kTeens = {"dez",   "onze",      "doze",      "treze",   "quatorze",
+constexpr std::array<const char*, 10> kTeens = {"dez",    "onze",      "doze",      "treze",   "quatorze",
                                                 "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr std::array<const char*, 10> kTens = {"",         "",        "vinte",   "trinta",  "quarenta",
+constexpr std::array<const char*, 10> kTens = {"",          "",         "vinte",   "trinta",  "quarenta",
                                                "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-constexpr std::array<const char*, 10> kHundreds = {"",           "cento",      "duzentos",   "trezentos",
-                                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
-                                                   "oitocentos",   "novecentos"};
+constexpr std::array<const char*, 10> kHundreds = {
+    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
+    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 
-// Scale words of the four upper groups, code page 1252 (0xE3 is "ã", 0xF5 is "õ").
+// Scale words of the four upper groups, code page 1252 (octal 343 is "ã", 365 is "õ").
 struct Scale {
   const char* singular;
   const char* plural;
 };
-constexpr std::array<Scale, 4> kScales = {Scale{"trilh\xE3o ", "trilh\xF5" "es "},
-                                          Scale{"bilh\xE3o ", "bilh\xF5" "es "},
-                                          Scale{"milh\xE3o ", "milh\xF5" "es "}, Scale{"mil ", "mil "}};
+constexpr std::array<Scale, 4> kScales = {Scale{"trilh\343o ", "trilh\365es "},
+                                          Scale{"bilh\343o ", "bilh\365es "},
+                                          Scale{"milh\343o ", "milh\365es "}, Scale{"mil ", "mil "}};
 
 std::string groupWords(int h, int t, int u) {
   if (h == 0 && t == 0 && u == 0) return "";

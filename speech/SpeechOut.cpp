@@ -1,8 +1,10 @@
 #include "speech/SpeechOut.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string_view>
 
@@ -37,11 +39,17 @@ struct State {
 
 State state;
 
-std::int64_t leadingInteger(std::string_view value) { return parseIntSetting(value).value; }
+// Numbers beyond the range of int keep their sign at the end of that range.
+int clampedInt(std::int64_t value) {
+  constexpr std::int64_t lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value, lowest, highest));
+}
 
-std::int64_t integerOr(std::string_view value, std::int64_t fallback) {
+int leadingInteger(std::string_view value) { return clampedInt(parseIntSetting(value).value); }
+
+int integerOr(std::string_view value, int fallback) {
   const IntSetting parsed = parseIntSetting(value);
-  return parsed.valid ? parsed.value : fallback;
+  return parsed.valid ? clampedInt(parsed.value) : fallback;
 }
 
 bool startsWithS(std::string_view section, std::string_view key, std::string_view fallback) {
@@ -65,20 +73,21 @@ int magnificationLevel() {
 }
 
 int chooseSpeed(int speed) {
-  if (speed < 1) speed = static_cast<int>(leadingInteger(readSetting("TRADUTOR", "VELOCIDADE")));
+  if (speed < 1) speed = leadingInteger(readSetting("TRADUTOR", "VELOCIDADE"));
   return speed < 1 || speed > 5 ? 3 : speed;
 }
 
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));
-  const auto key = [&](std::string_view base) { return readSetting("SINTETIZADOR", std::string(base) + digit); };
-  synthSetTiming(static_cast<int>(leadingInteger(key("CORTEFON"))), static_cast<int>(integerOr(key("SOBRAFON"), 0)),
-                 static_cast<int>(integerOr(key("INTERPAL"), 0)));
+  const auto key = [&](std::string_view base) {
+    return readSetting("SINTETIZADOR", std::string(base) + digit);
+  };
+  synthSetTiming(leadingInteger(key("CORTEFON")), integerOr(key("SOBRAFON"), 0),
+                 integerOr(key("INTERPAL"), 0));
   setCutSpeech(yesUnlessEmptyOrN(key("CORTAFALA")));
   setFastPlay(yesUnlessEmptyOrN(key("RAPIDINHO")));
-  setReaderPauses(static_cast<int>(integerOr(key("PAUSAPONTO"), 250)),
-                  static_cast<int>(integerOr(key("PAUSAVIRG"), 150)),
-                  static_cast<int>(integerOr(key("PAUSADOISPONTOS"), 200)));
+  setReaderPauses(integerOr(key("PAUSAPONTO"), 250), integerOr(key("PAUSAVIRG"), 150),
+                  integerOr(key("PAUSADOISPONTOS"), 200));
 }
 
 // The letters folder is the value the synthesizer's start read from the settings file.
@@ -101,10 +110,10 @@ std::string lettersFolder() {
 void startConfiguredServer() {
   state.serverActive = false;
   if (!yesUnlessEmptyOrN(readSetting("TRADUTOR", "SAPI"))) return;
-  const int voice = static_cast<int>(leadingInteger(readSetting("SERVFALA", "VOZ")));
-  int rate = static_cast<int>(leadingInteger(readSetting("SERVFALA", "VELOCIDADE")));
-  const int pitch = static_cast<int>(leadingInteger(readSetting("SERVFALA", "TOM")));
-  const int type = static_cast<int>(leadingInteger(readSetting("SERVFALA", "TIPOSAPI")));
+  const int voice = leadingInteger(readSetting("SERVFALA", "VOZ"));
+  int rate = leadingInteger(readSetting("SERVFALA", "VELOCIDADE"));
+  const int pitch = leadingInteger(readSetting("SERVFALA", "TOM"));
+  const int type = leadingInteger(readSetting("SERVFALA", "TIPOSAPI"));
   if (type != 4 && rate > 10) rate = 0;
   state.serverActive = startServer(voice, rate, pitch, type, "");
 }

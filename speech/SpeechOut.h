@@ -10,7 +10,8 @@ namespace korali {
 void speechOutStart();  // module start-up (before the program's main flow)
 void speechOutStop();   // module stop
 
-void speechStart(int speed, const std::string& clipsFolder);  // does not return when the built-in voice cannot start
+// Does not return when the built-in voice cannot start.
+void speechStart(int speed, const std::string& clipsFolder);
 void speakLine(const std::string& text);
 void speakText(const std::string& text);
 bool isSpeaking();

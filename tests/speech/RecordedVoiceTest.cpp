@@ -35,8 +35,9 @@ TEST(NumberToWords, SaysNumbersInPortuguese) {
       {1000001, "um milhão e um"},
       {1002003, "um milhão dois mil e tres"},
       {2000000, "dois milhões "},
-      {2147483647, "dois bilhões cento e quarenta e sete milhões quatrocentos e oitenta e tres mil e "
-                   "seiscentos e quarenta e sete"},
+      {2147483647,
+       "dois bilhões cento e quarenta e sete milhões quatrocentos e oitenta e tres mil e "
+       "seiscentos e quarenta e sete"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberToWords(c.n), platform::cp1252(c.words)) << c.n;
 }

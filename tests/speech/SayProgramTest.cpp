@@ -1,7 +1,6 @@
 // korali-say as a user runs it: its text through the built-in voice into a WAV file, and
 // the message when the built-in voice cannot start.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -23,7 +22,7 @@ struct SayResult {
 
 // Runs korali-say with the arguments (fixed words, no quoting needed) and the input given.
 SayResult say(const testing::VoiceFixture& voice, const std::string& arguments, const std::string& input,
-        const std::string& capture) {
+              const std::string& capture) {
   std::ofstream(voice.hostFile("input.txt"), std::ios::binary) << input;
   const std::string command = "KORALI_AUDIO=wav:" + capture + " " + std::getenv("KORALI_BIN_DIR") +
                               "/korali-say " + arguments + " <" + voice.hostFile("input.txt") + " >" +
@@ -71,7 +70,8 @@ TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
     const SayResult run = say(voice, "Rede", "\n", voice.hostFile("say.wav"));
     EXPECT_EQ(run.exitCode, 0) << c.missingFile;
     // The headless console prints each screen line; the empty last one is the echo of Enter.
-    EXPECT_EQ(run.output, std::string("Erro de inicialização: ") + c.code + "\nBanco de dados de voz: DIFONES2\n\n");
+    EXPECT_EQ(run.output,
+              std::string("Erro de inicialização: ") + c.code + "\nBanco de dados de voz: DIFONES2\n\n");
     EXPECT_EQ(testing::capturedSamples(voice.hostFile("say.wav")), std::vector<std::uint8_t>{});
   }
 }

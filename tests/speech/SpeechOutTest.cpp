@@ -76,11 +76,13 @@ TEST_F(FrontDoor, SpeedChoosesTheSynthesizerKeys) {
     int speed;  // passed to speechStart
     int expectedSpeed;
   } cases[] = {
-      {"", 0, 3}, {"4", 0, 4}, {"7", 0, 3}, {"abc", 0, 3}, {"0", 0, 3}, {"4", 2, 2}, {"4", 9, 3}, {"5x", 0, 5},
+      {"", 0, 3},  {"4", 0, 4}, {"7", 0, 3},  {"abc", 0, 3},        {"0", 0, 3},
+      {"4", 2, 2}, {"4", 9, 3}, {"5x", 0, 5}, {"4294967300", 0, 3},  // 2^32 + 4: beyond every speed, not 4
   };
   for (const auto& c : cases) {
     speechFinish();
-    std::string settings = testing::VoiceFixture::voiceSettings() + "VELOCIDADE=" + c.velocidade + "\r\n[SINTETIZADOR]\r\n";
+    std::string settings =
+        testing::VoiceFixture::voiceSettings() + "VELOCIDADE=" + c.velocidade + "\r\n[SINTETIZADOR]\r\n";
     for (int speed = 1; speed <= 5; ++speed)
       settings += "INTERPAL" + std::to_string(speed) + "=" + std::to_string(speed * 100) + "\r\n";
     voice.writeSettings(settings);
@@ -101,7 +103,8 @@ TEST_F(FrontDoor, MagnificationOpensTheConsoleAtStart) {
   } cases[] = {{"", false}, {"0", false}, {"2", true}, {"12", true}, {"-1", true}, {"x", true}};
   voice.writeVoice({});
   for (const auto& c : cases) {
-    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BAIXAVISAO]\r\nAMPLIACAO=" + c.ampliacao + "\r\n");
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BAIXAVISAO]\r\nAMPLIACAO=" + c.ampliacao +
+                        "\r\n");
     startModules();
     console::testing::useInProcessKeys();
     speechStart(0, "");
@@ -136,7 +139,8 @@ void expectOneClick(std::size_t length) {
   const std::vector<std::uint8_t>& buffer = buffers[0].bytes;
   ASSERT_EQ(buffer.size(), 256u);  // a click of 128 is padded to the shortest buffer
   const std::size_t burst = length / 4;
-  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b >= 128 && b <= 187; }));
+  EXPECT_TRUE(
+      std::all_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b >= 128 && b <= 187; }));
   EXPECT_TRUE(std::any_of(buffer.begin(), buffer.begin() + burst, [](auto b) { return b != 128; }));
   EXPECT_TRUE(std::all_of(buffer.begin() + burst, buffer.end(), [](auto b) { return b == 128; }));
 }

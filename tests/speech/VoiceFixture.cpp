@@ -33,12 +33,12 @@ const char* const kNumberWords[] = {
     "_milhoes", "_bilhao",  "_bilhoes", "_trilhao", "_trilhoe", "_e",       "_uma",     "_duas"};
 
 // Character clips by code: digits, the symbols the tests use, w, b and the form feed.
-const int kCharacterClips[] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 42, 45, 46, 44,
-                               58, 47, 59, 40, 41, 35, 119, 87, 98, 12};
+const int kCharacterClips[] = {48, 49, 50, 51, 52, 53, 54, 55, 56,  57, 42, 45,
+                               46, 44, 58, 47, 59, 40, 41, 35, 119, 87, 98, 12};
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool isSilence(std::uint8_t b) { return b == 128; }

@@ -42,11 +42,6 @@ struct Player {
 
 Player player;
 
-bool sameFormat(const platform::AudioFormat& a, const platform::AudioFormat& b) {
-  return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
-         a.channels == b.channels;
-}
-
 std::uint8_t silenceOf(const platform::AudioFormat& format) {
   return format.bitsPerSample == 8 ? 128 : 0;
 }
@@ -97,7 +92,7 @@ void closeDevice() {
 }
 
 int setFormat(const platform::AudioFormat& format) {
-  if (!sameFormat(format, player.format)) {
+  if (format != player.format) {
     while (isPlaying()) platform::waitMessage();
     closeDevice();
   }
@@ -200,9 +195,10 @@ bool readWaveHeader(WavFile& file, platform::AudioFormat& format, std::uint32_t&
   if (!file.readAll(chunk, 8) || !platform::isChunkName(chunk, "FMT ")) return false;
   const std::uint32_t formatLength = platform::readLe32(chunk + 4);
   if (formatLength < 16) return false;  // too short to hold the bits per sample
-  std::uint8_t* body = player.readBuffer.data();
-  if (!file.readAll(body, 16) || !file.skip(formatLength - 16)) return false;
+  std::uint8_t body[16];
+  if (!file.readAll(body, 16)) return false;
   format = platform::readWaveFormat(body);
+  if (!file.skip(formatLength - 16)) return false;
   for (;;) {
     if (!file.readAll(chunk, 8)) return false;
     dataLength = platform::readLe32(chunk + 4);

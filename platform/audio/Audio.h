@@ -29,6 +29,7 @@ struct AudioFormat {
   std::uint32_t sampleRate = 0;
   std::uint16_t bitsPerSample = 0;
   std::uint16_t channels = 0;
+  bool operator==(const AudioFormat&) const = default;
 };
 
 using AudioDevice = std::uintptr_t;  // 0: none

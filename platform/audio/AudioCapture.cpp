@@ -19,11 +19,6 @@ void put16(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
-  return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
-         a.channels == b.channels;
-}
-
 // PATH for the first file, then PATH with "-N" before its extension.
 std::string numberedPath(const std::string& path, int number) {
   if (number == 1) return path;
@@ -41,7 +36,7 @@ class CaptureFile {
 
   // Makes the file being written one of this format; false when it cannot be created.
   bool useFormat(const AudioFormat& format) {
-    if (file_ && sameFormat(format, format_)) return true;
+    if (file_ && format == format_) return true;
     close();
     file_ = std::fopen(numberedPath(path_, number_ + 1).c_str(), "wb");
     if (!file_) return false;

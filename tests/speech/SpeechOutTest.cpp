@@ -198,6 +198,7 @@ struct ServerRecord {
   ServerKind kind{};
   bool startResult = true;
   bool speaking = false;
+  int greeting = 0;  // checks of the text still to be said before the server is quiet
   int starts = 0, stops = 0, finishes = 0;
   int voice = 0, rate = 0, pitch = 0;
   std::vector<std::string> spoken;
@@ -214,7 +215,11 @@ const SpeechServer* fakeServer() {
         return record.startResult;
       },
       [](const std::string& text) { record.spoken.push_back(text); },
-      [](bool) { return record.speaking; },
+      [](bool textOnly) {
+        if (!textOnly || record.greeting == 0) return record.speaking;
+        --record.greeting;
+        return true;
+      },
       [] { ++record.stops; },
       [] { ++record.finishes; },
   };
@@ -283,6 +288,13 @@ TEST_F(WithServers, ServerSpeaksWholeTextsAndIsFinished) {
   EXPECT_EQ(heard(), Units{});
   stopVoice();
   EXPECT_EQ(record.finishes, 1);
+}
+
+TEST_F(WithServers, StartWaitsUntilTheServerHasSaidItsGreeting) {
+  record.greeting = 3;
+  startVoice(serverSettings("S", "5", "0"), {});
+  EXPECT_EQ(record.starts, 1);
+  EXPECT_EQ(record.greeting, 0);
 }
 
 TEST_F(WithServers, PendingKeyStopsTheServerAndWithholdsText) {

@@ -1,5 +1,6 @@
 // Speed of the built-in voice: words per second through the letter-to-sound rules, and
-// seconds of speech that the synthesizer assembles per second of time (real-time factor).
+// seconds of speech that the synthesizer assembles per second of time (real-time factor),
+// with sound going to the null device.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,42 +47,54 @@ std::string benchRules() {
   return rules;
 }
 
-// A voice in a temporary folder: an entry of 1000 samples for every one- and two-letter key
-// and their circumflex forms, so that fallbacks and whole entries both occur.
+// A generated voice: an entry of 1000 samples for every one- and two-letter key and their
+// circumflex forms, so that fallbacks and whole entries both occur.
+void writeGeneratedVoice(const std::string& c) {
+  std::ofstream(c + "/difones/regras.rgr") << benchRules();
+  std::ofstream(c + "/difones/portug.exc") << "voce=vo^se\n";
+  std::vector<std::string> keys;
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (char a : letters) {
+    keys.push_back(std::string("$") + a);
+    for (char b : letters) keys.push_back(std::string("$") + a + b);
+  }
+  for (char v : std::string("AEIOU")) keys.push_back(std::string("$") + v + "CIRC");
+  std::sort(keys.begin(), keys.end());
+  std::string index, samples;
+  for (const std::string& key : keys) {
+    const std::uint32_t position = static_cast<std::uint32_t>(samples.size());
+    index += static_cast<char>(key.size());
+    index += (key + std::string(8, '\0')).substr(0, 8);
+    index += '\xE8';  // 1000 samples
+    index += '\x03';
+    for (int i = 0; i < 4; ++i) index += static_cast<char>(position >> (8 * i));
+    samples += std::string(1000, static_cast<char>(40 + key.size()));
+  }
+  std::ofstream(c + "/difones/DIFONES2.IND", std::ios::binary) << index;
+  std::ofstream(c + "/difones/DIFONES2.DIF", std::ios::binary) << samples;
+}
+
+// The installed voice of the build when it has been generated, else a generated one; the
+// settings, the Windows folder and a generated voice live in a temporary folder.
 struct BenchVoice {
   std::string root;
+  std::string name;
   BenchVoice() {
     std::string pattern = (fs::temp_directory_path() / "korali-bench-XXXXXX").string();
     root = mkdtemp(pattern.data());
-    for (const char* sub : {"config/Korali", "c/letras", "c/difones", "windows"}) fs::create_directories(root + "/" + sub);
+    for (const char* sub : {"config/Korali", "c/lumira/som/letras", "c/lumira/som/difones", "windows"})
+      fs::create_directories(root + "/" + sub);
+    const std::string installed = platform::dataRoot();
+    const bool useInstalled = fs::exists(installed + "/lumira/som/difones/DIFONES2.IND");
+    name = useInstalled ? "installed voice" : "generated voice";
+    if (!useInstalled) writeGeneratedVoice(root + "/c/lumira/som");
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("KORALI_DRIVE_C", (root + "/c").c_str(), 1);
+    setenv("KORALI_DRIVE_C", useInstalled ? installed.c_str() : (root + "/c").c_str(), 1);
     setenv("KORALI_WINDOWS_DIR", (root + "/windows").c_str(), 1);
     setenv("KORALI_CONSOLE", "headless", 1);
     setenv("KORALI_AUDIO", "null", 1);
-    std::ofstream(root + "/config/Korali/Korali.ini") << "[TRADUTOR]\ndirLetras=c:\\letras\nDIRDIFONES=c:\\difones\n";
-    std::ofstream(root + "/c/difones/regras.rgr") << benchRules();
-    std::ofstream(root + "/c/difones/portug.exc") << "voce=vo^se\n";
-    std::vector<std::string> keys;
-    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (char a : letters) {
-      keys.push_back(std::string("$") + a);
-      for (char b : letters) keys.push_back(std::string("$") + a + b);
-    }
-    for (char v : std::string("AEIOU")) keys.push_back(std::string("$") + v + "CIRC");
-    std::sort(keys.begin(), keys.end());
-    std::string index, samples;
-    for (const std::string& key : keys) {
-      const std::uint32_t position = static_cast<std::uint32_t>(samples.size());
-      index += static_cast<char>(key.size());
-      index += (key + std::string(8, '\0')).substr(0, 8);
-      index += '\xE8';  // 1000 samples
-      index += '\x03';
-      for (int i = 0; i < 4; ++i) index += static_cast<char>(position >> (8 * i));
-      samples += std::string(1000, static_cast<char>(40 + key.size()));
-    }
-    std::ofstream(root + "/c/difones/DIFONES2.IND", std::ios::binary) << index;
-    std::ofstream(root + "/c/difones/DIFONES2.DIF", std::ios::binary) << samples;
+    std::ofstream(root + "/config/Korali/Korali.ini")
+        << "[TRADUTOR]\ndirLetras=c:\\lumira\\som\\letras\nDIRDIFONES=c:\\lumira\\som\\difones\n";
     startModules();
     if (synthInit() != 0) std::abort();
   }
@@ -98,7 +111,7 @@ BenchVoice& voice() {
 }
 
 void BM_TextToPhonemes(benchmark::State& state) {
-  voice();
+  state.SetLabel(voice().name);
   const std::vector<std::string> words = wordList();
   for (auto _ : state) {
     for (const std::string& word : words) benchmark::DoNotOptimize(textToPhonemes(word));
@@ -110,7 +123,7 @@ BENCHMARK(BM_TextToPhonemes)->Unit(benchmark::kMillisecond);
 
 // Sentences of ten words; the counter is seconds of speech assembled per second.
 void BM_SynthSpeak(benchmark::State& state) {
-  voice();
+  state.SetLabel(voice().name);
   const std::vector<std::string> words = wordList();
   std::vector<std::string> sentences;
   for (std::size_t i = 0; i + 10 <= 500; i += 10) {

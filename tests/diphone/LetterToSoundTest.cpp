@@ -81,6 +81,19 @@ TEST_F(LetterToSound, UnmappedCharacterIsSpelledAsCodeZero) {
   EXPECT_EQ(textToPhonemes("\t"), "[ /_\0]"s);
 }
 
+TEST_F(LetterToSound, CharactersFromCode128Up) {
+  load("");
+  const std::vector<Case> cases = {
+      {"À", "[a/ /_`]"},       {"Å", "[a/a]"},          {"Æ", "[a/e]"},       {"Ê", "[e/ /_^]"},
+      {"Ï", "[i/ /_\"]"},      {"Õ", "[o/ /_~]"},       {"Ö", "[o/ /_`]"},    {"Ø", "[o/e]"},
+      {"Ü", "[u]"},            {"Ý", "[ /_y]"},         {"ÿ", "[ /_y]"},      {"Þ", "[ /_t][ /_h]"},
+      {"ß", "[ /_s][ /_s]"},   {"a\u00A0b", "[a][ /_b]"}, {"×", "[ /_×]"},      {"¿", "[ /_¿]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textToPhonemes(cp1252(c.text)), cp1252(c.phonemes)) << c.text;
+  for (const char* unmapped : {"\x8A", "\xB6", "\xD0", "\xF0", "\x98"})
+    EXPECT_EQ(textToPhonemes(unmapped), "[ /_\0]"s) << static_cast<int>(static_cast<unsigned char>(unmapped[0]));
+}
+
 TEST_F(LetterToSound, ContextSymbols) {
   struct RuleCase {
     const char* rule;

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // Units are said quickly and flat, so that joined syllables keep the pace and the pitch of
 // espeak-ng's own sentences; clips are whole words and keep the voice's intonation.
-constexpr VoiceSettings unitVoice{.rate = 230, .range = 0};
-constexpr VoiceSettings clipVoice{.rate = 175, .range = 50};
+constexpr VoiceSettings unitVoice{.rate = 250, .range = 0};
+constexpr VoiceSettings clipVoice{.rate = 260, .range = 50};
 constexpr double speechLevel = 0.30;  // RMS the voiced sounds are matched to, of full scale
 
 bool writeFile(const fs::path& path, const std::string& bytes) {

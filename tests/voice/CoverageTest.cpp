@@ -1,0 +1,167 @@
+// The generated voice against Debian's Brazilian Portuguese word list: every key its rules
+// produce is in the database, and its stress marks agree with espeak-ng's.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "platform/system/Text.h"
+#include "tests/voice/VoiceTestSupport.h"
+
+namespace korali::voicetest {
+namespace {
+
+bool missingUnit(const std::string& unit) { return unit == "#" || unit.starts_with("-"); }
+
+TEST(VoiceCoverage, EveryWordOfTheListFindsAllItsUnits) {
+    const std::vector<std::string> runs = wordListRuns();
+    ASSERT_GT(runs.size(), 200000u) << "install the word list (Debian package wbrazilian)";
+    const std::vector<Transcription> said = transcribe(runs);
+    ASSERT_EQ(said.size(), runs.size());
+    int missing = 0;
+    std::map<std::string, std::string> examples;  // missing unit -> first word
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        bool counted = false;
+        for (const std::string& unit : said[i].units) {
+            if (missingUnit(unit)) {
+                examples.emplace(unit, platform::cp1252ToUtf8(runs[i]));
+                missing += counted ? 0 : 1;
+                counted = true;
+            }
+        }
+    }
+    std::cout << "words: " << runs.size() << ", with a missing unit: " << missing << "\n";
+    RecordProperty("wordsWithMissingUnits", missing);
+    for (const auto& [unit, word] : examples) {
+        ADD_FAILURE() << unit << " in " << word;
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+struct Stress {
+    std::optional<int> fromEnd;  // vowel groups from the stressed one to the end
+    char vowel = 0;              // a e i o u
+    int groups = 0;
+};
+
+// Counts runs of vowel symbols, a mark continuing its vowel.
+int vowelGroups(const std::string& text, const std::string& vowels) {
+    int groups = 0;
+    bool inside = false;
+    for (const char c : text) {
+        const bool vowel = vowels.find(c) != std::string::npos;
+        groups += vowel && !inside ? 1 : 0;
+        inside = vowel || (inside && (c == '~' || c == '^'));
+    }
+    return groups;
+}
+
+Stress ourStress(const std::string& phonemes) {
+    static const std::string vowels = "aeiouAEIOUyw";
+    std::string text;
+    for (const char c : phonemes) {
+        if (c != '[' && c != ']' && c != '/' && c != ' ') {
+            text += c;
+        }
+    }
+    Stress s{std::nullopt, 0, vowelGroups(text, vowels)};
+    const auto at = text.find_first_of("AEIOU");
+    if (at != std::string::npos) {
+        s.fromEnd = vowelGroups(text.substr(at), vowels);
+        s.vowel = static_cast<char>(text[at] - 'A' + 'a');
+    }
+    return s;
+}
+
+Stress espeakStress(const std::string& line) {
+    static const std::string vowels = "aeiouAEIOU&yjw";
+    std::string text;
+    for (const char c : line) {
+        if (c != '@' && c != '-' && c != ';' && c != ' ') {
+            text += c;
+        }
+    }
+    Stress s{std::nullopt, 0, vowelGroups(text, vowels)};
+    const auto mark = text.find('\'');
+    if (mark != std::string::npos) {
+        const std::string rest = text.substr(mark + 1);
+        s.fromEnd = vowelGroups(rest, vowels);
+        const auto first = rest.find_first_of("aeiouAEIOU&y");
+        static const std::map<char, char> letter{{'&', 'a'}, {'E', 'e'}, {'O', 'o'}, {'U', 'u'}, {'I', 'i'},
+                                                 {'y', 'i'}, {'A', 'a'}};
+        if (first != std::string::npos) {
+            s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
+        }
+    }
+    return s;
+}
+
+bool sameStress(const Stress& ours, const Stress& theirs) {
+    if (!ours.fromEnd || !theirs.fromEnd) {
+        return ours.groups <= 1 && theirs.groups <= 1;  // a word of one syllable needs no mark
+    }
+    return *ours.fromEnd == *theirs.fromEnd && ours.vowel == theirs.vowel;
+}
+
+TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
+    struct Case {
+        const char* ours;
+        const char* espeak;
+        bool same;
+    };
+    const Case cases[] = {
+        {"[ k/A/ z/a]", "k'az&", true},                       // casa
+        {"[ s/a/ I/ d/a]", "sa'id&", true},                   // saída: the hiatus counts as in espeak-ng
+        {"[a/ d/E/ l/i/ a]", ",ad'Elj&", true},               // Adélia
+        {"[ m/A~w]", "m'&U~", true},                          // mão
+        {"[ s/A/ I/ d/a]", "sa'id&", false},                  // the wrong vowel of a hiatus
+        {"[ k/a/ z/A]", "k'az&", false},                      // the wrong syllable
+        {"[ l/i/ nh/a]", "l'in^&", false},                    // no mark on a word of two syllables
+        {"[ m/a/r]", "m'ar", true},                           // one syllable, unmarked
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameStress(ourStress(c.ours), espeakStress(c.espeak)), c.same) << c.ours << " ~ " << c.espeak;
+    }
+}
+
+TEST(VoiceStress, AgreesWithEspeakOnASampleOfTheList) {
+    std::vector<std::string> words;
+    for (const std::string& run : wordListRuns()) {
+        words.push_back(run);
+    }
+    ASSERT_GT(words.size(), 200000u) << "install the word list (Debian package wbrazilian)";
+    constexpr std::size_t sampleSize = 5000;
+    std::vector<std::string> sample;
+    for (std::size_t i = 0; i < sampleSize; ++i) {
+        sample.push_back(words[i * (words.size() / sampleSize)]);
+    }
+    const TempFolder work;
+    std::string text;
+    for (const std::string& word : sample) {
+        text += platform::cp1252ToUtf8(word) + "\n\n";  // one paragraph, so one output line, a word
+    }
+    writeFile(work.path / "sample.txt", text);
+    std::istringstream espeak(runCommand("espeak-ng -v pt-br -q -x -f '" + (work.path / "sample.txt").string() + "'"));
+    std::vector<std::string> theirs;
+    for (std::string line; std::getline(espeak, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos) {
+            theirs.push_back(line);
+        }
+    }
+    const std::vector<Transcription> ours = transcribe(sample);
+    ASSERT_EQ(theirs.size(), sampleSize);
+    ASSERT_EQ(ours.size(), sampleSize);
+    int agreeing = 0;
+    for (std::size_t i = 0; i < sampleSize; ++i) {
+        agreeing += sameStress(ourStress(ours[i].phonemes), espeakStress(theirs[i])) ? 1 : 0;
+    }
+    const double share = 100.0 * agreeing / sampleSize;
+    std::cout << "stress agrees with espeak-ng on " << agreeing << " of " << sampleSize << " words (" << share << "%)\n";
+    RecordProperty("stressAgreementPercent", std::to_string(share));
+    EXPECT_GE(share, 97.0);
+}
+
+}  // namespace
+}  // namespace korali::voicetest

@@ -1,0 +1,136 @@
+// The sound of the generated voice: its units and clips join without clicks and never clip,
+// every clip the reader asks for exists, and whole lines take about as long as espeak-ng's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <regex>
+
+#include "tests/voice/VoiceTestSupport.h"
+
+namespace korali::voicetest {
+namespace {
+
+constexpr int largestJoinStep = 24;
+
+int distanceFromSilence(uint8_t sample) { return std::abs(static_cast<int>(sample) - 128); }
+
+bool clipped(const std::vector<uint8_t>& samples) {
+    return std::any_of(samples.begin(), samples.end(), [](uint8_t s) { return s <= 1 || s >= 254; });
+}
+
+// The shares of a unit the synthesizer keeps: all of it; 60% of a syllable said before a
+// semivowel (pay: $PA, then $AY); 70% of a vowel said before a final s (as: $A, then $S).
+std::vector<double> keptShares(const std::string& key) {
+    static const std::regex syllable(R"(\$(B|D|F|G|J|K|L|M|N|P|R|S|T|V|X|Z|RR|NH|LH|TCH|DJ|KS|KW|GW)[AEIOU](CIRC)?)");
+    static const std::regex vowel(R"(\$[AEIOU])");
+    if (std::regex_match(key, syllable)) {
+        return {1.0, 0.6};
+    }
+    if (std::regex_match(key, vowel)) {
+        return {1.0, 0.7};
+    }
+    return {1.0};
+}
+
+TEST(VoiceSound, DatabaseIsSortedAndWhole) {
+    const std::vector<Entry> entries = readDatabase();
+    ASSERT_GT(entries.size(), 400u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_FALSE(entries[i].samples.empty()) << entries[i].name << " has no samples inside the sample file";
+        EXPECT_TRUE(entries[i].name.starts_with("$")) << entries[i].name;
+        if (i > 0) {
+            EXPECT_LT(entries[i - 1].name, entries[i].name) << "index out of order";
+        }
+    }
+}
+
+TEST(VoiceSound, UnitsJoinAtTheSilentLevelAndNeverClip) {
+    int worstStart = 0;
+    int worstEnd = 0;
+    for (const Entry& entry : readDatabase()) {
+        ASSERT_FALSE(entry.samples.empty()) << entry.name;
+        EXPECT_FALSE(clipped(entry.samples)) << entry.name;
+        worstStart = std::max(worstStart, distanceFromSilence(entry.samples.front()));
+        for (const double share : keptShares(entry.name)) {
+            const auto kept = static_cast<std::size_t>(static_cast<double>(entry.samples.size()) * share);
+            const int end = distanceFromSilence(entry.samples[kept - 1]);
+            EXPECT_LT(end, largestJoinStep) << entry.name << " kept at " << share;
+            worstEnd = std::max(worstEnd, end);
+        }
+    }
+    std::cout << "largest step across a join: " << worstStart + worstEnd << "\n";
+    RecordProperty("largestJoinStep", worstStart + worstEnd);
+    EXPECT_LT(worstStart + worstEnd, largestJoinStep);
+}
+
+TEST(VoiceSound, ClipsAreTheBuiltInFormatAndStartAndEndSilent) {
+    std::vector<std::string> names = {"_unknown", "_zero", "_MENOS", "_FON9", "_e", "_uma", "_duas", "_0"};
+    // Number words, cut to 8 characters, without tilde, dezessete as dezeset.
+    for (const char* word : {"um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez",
+                             "onze", "doze", "treze", "quatorz", "quinze", "dezesse", "dezeset", "dezoito",
+                             "dezenov", "vinte", "trinta", "quarent", "cinquen", "sessent", "setenta", "oitenta",
+                             "noventa", "cem", "cento", "duzento", "trezent", "quatroc", "quinhen", "seiscen",
+                             "setecen", "oitocen", "novecen", "mil", "milhao", "milhoes", "bilhao", "bilhoes",
+                             "trilhao", "trilhoe"}) {
+        names.push_back(std::string("_") + word);
+    }
+    // Every character with a spoken name: 32-126, 161-220 and their lower-case forms 224-252.
+    for (int code = 32; code <= 252; ++code) {
+        if (code <= 126 || (code >= 161 && code <= 220) || code >= 224) {
+            names.push_back("_" + std::to_string(code));
+        }
+    }
+    for (const std::string& name : names) {
+        const Wave clip = readWave(lettersFolder() / (name + ".wav"));
+        ASSERT_FALSE(clip.samples.empty()) << name;
+        EXPECT_EQ(clip.headerSize, 44u) << name;  // number words are read behind a 44-byte header
+        EXPECT_EQ(clip.channels, 1) << name;
+        EXPECT_EQ(clip.rate, 11025) << name;
+        EXPECT_EQ(clip.bits, 8) << name;
+        EXPECT_FALSE(clipped(clip.samples)) << name;
+        EXPECT_LT(distanceFromSilence(clip.samples.front()) + distanceFromSilence(clip.samples.back()), largestJoinStep)
+            << name;
+    }
+}
+
+// Seconds between the first and the last sample that is not silence.
+double spokenSeconds(const std::filesystem::path& path) {
+    const Wave wave = readWave(path);
+    if (wave.rate == 0 || wave.channels != 1 || (wave.bits != 8 && wave.bits != 16)) {
+        return 0;
+    }
+    std::vector<int> levels;
+    for (std::size_t i = 0; i + wave.bits / 8 <= wave.samples.size(); i += wave.bits / 8) {
+        levels.push_back(wave.bits == 8 ? (wave.samples[i] - 128) * 256
+                                        : static_cast<int16_t>(wave.samples[i] | wave.samples[i + 1] << 8));
+    }
+    const auto loud = [](int level) { return std::abs(level) > 768; };
+    const auto first = std::find_if(levels.begin(), levels.end(), loud);
+    const auto last = std::find_if(levels.rbegin(), levels.rend(), loud);
+    return first == levels.end() ? 0 : static_cast<double>(last.base() - first) / wave.rate;
+}
+
+TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
+    if (!std::filesystem::exists(program("korali-say"))) {
+        GTEST_SKIP() << "korali-say is not built";
+    }
+    for (const char* line : {"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
+                             "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"}) {
+        const TempFolder work;
+        const auto ours = work.path / "ours.wav";
+        const auto theirs = work.path / "espeak.wav";
+        runCommand(voiceEnvironment(work, "wav:" + ours.string()) + "'" + program("korali-say").string() + "' '" +
+                   line + "' > /dev/null");
+        runCommand("espeak-ng -v pt-br -w '" + theirs.string() + "' '" + line + "'");
+        const double ourSeconds = spokenSeconds(ours);
+        const double espeakSeconds = spokenSeconds(theirs);
+        std::cout << line << ": " << ourSeconds << " s, espeak-ng " << espeakSeconds << " s\n";
+        ASSERT_GT(espeakSeconds, 0) << line;
+        EXPECT_NEAR(ourSeconds / espeakSeconds, 1.0, 0.3) << line;
+    }
+}
+
+}  // namespace
+}  // namespace korali::voicetest

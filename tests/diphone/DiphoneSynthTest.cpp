@@ -239,19 +239,17 @@ TEST_F(DiphoneSynth, ClipsAreFoundAfterOtherChunks) {
 }
 
 TEST_F(DiphoneSynth, IndexEntriesPastTheSampleFile) {
-  std::string index = DiphoneVoice::indexRecord("$A", 1000, 0) +  // only 600 samples exist
-                      DiphoneVoice::indexRecord("$B", 500, 5000) +  // wholly past the end
-                      DiphoneVoice::indexRecord("$C", 500, 0xFFFFFF00u);
-  index[2 * 15] = static_cast<char>(200);  // a damaged name length
-  index += "$D";                            // and a torn last record
-  start();
+  std::string index = DiphoneVoice::indexRecord("$A", 1000, 0) +        // only 600 samples exist
+                      DiphoneVoice::indexRecord("$B", 500, 5000) +      // wholly past the end
+                      DiphoneVoice::indexRecord("$C", 500, 0xFFFFFF00u) +
+                      DiphoneVoice::indexRecord("$D", 500, 0);
+  index[3 * 15] = static_cast<char>(200);  // a damaged name length: that entry is lost
+  index += "$E";                            // a torn last record is not an entry
   voice.folder.write("c/difones/DIFONES2.IND", index);
   voice.folder.write("c/difones/DIFONES2.DIF", std::string(600, '\x01'));
   ASSERT_EQ(synthInit(), 0);
-  EXPECT_EQ(units("[a b c d]"), "$A $B # #");
-  const std::string sound = heard("[a b c d]");
-  EXPECT_EQ(sound.substr(0, 6), "?:600 ");
-  EXPECT_EQ(sound.substr(6), "#:600");
+  EXPECT_EQ(units("[a b c d e]"), "$A $B $C # #");
+  EXPECT_EQ(heard("[a b c d e]"), "?:600 #:600");
 }
 
 TEST_F(DiphoneSynth, GarbageDataNeverBreaksSpeech) {

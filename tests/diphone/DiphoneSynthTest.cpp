@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
 #include "speech/Modules.h"
 #include "tests/diphone/DiphoneVoice.h"
@@ -287,6 +288,20 @@ TEST_F(DiphoneSynth, SoundGoesToTheDevice) {
   // The player puts the last sample of a sound on the centre line; the rest is ours.
   EXPECT_TRUE(std::equal(played.begin(), played.end() - 1, queued.begin()));
   EXPECT_EQ(voice.runs(played), "$PA:600 $S:400");
+}
+
+TEST_F(DiphoneSynth, PendingKeyStopsEachPartAndTheTextGoesOn) {
+  voice.entry("$B", 63000);  // one image each
+  start();
+  console::testing::useInProcessKeys();
+  console::testing::typeKeys("x");
+  platform::testing::startAudioRecording();
+  heard("[b b b]");
+  platform::testing::stopAudioRecording();
+  EXPECT_EQ(imageLengths(), (std::vector<std::size_t>{63000, 63000, 63000}));
+  std::size_t played = 0;
+  for (const auto& event : platform::testing::audioEvents(platform::testing::AudioCall::Buffer)) played += event.bytes.size();
+  EXPECT_LT(played, 63000u);
 }
 
 TEST(DiphoneSynthInit, ResultCodes) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -338,24 +339,41 @@ TEST(DiphoneSynthInit, ResultCodes) {
   }
 }
 
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+ToolRun runPhonemesTool(const std::string& inputFile) {
+  const std::string command =
+      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-phonemes < " + inputFile + " 2>&1";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char block[256];
+  for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) run.output.append(block, n);
+  run.status = WEXITSTATUS(pclose(pipe));
+  return run;
+}
+
 TEST(DiphonePhonemesTool, PrintsPhonemesAndUnits) {
   DiphoneVoice voice;
   voice.entry("$PA", 100);
   voice.entry("$S", 100);
   voice.writeDatabase();
   voice.folder.write("input.txt", "pas\nbcd\nvo\n\xC3\xA9\r\n");
-  const std::string command = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-phonemes < " + voice.folder.file("input.txt");
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char block[256];
-  for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) output.append(block, n);
-  EXPECT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(output,
+  ToolRun run = runPhonemesTool(voice.folder.file("input.txt"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
             "[p/a/s]\t$PA $S\n"
             "[ /_b][ /_c][ /_d]\t-_98 -_99 -_100\n"
             "[v/o]\t# #\n"
             "[e/ /_']\t# -_39\n");
+  // Without its voice the tool says so and fails.
+  std::filesystem::remove(voice.folder.file("c/difones/regras.rgr"));
+  run = runPhonemesTool(voice.folder.file("input.txt"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("code 2"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ std::string TempDir::write(std::string_view name, std::string_view bytes) const 
 std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
 
 std::string installedDataFolder() {
+  // The data root lies beside the programs' folder when only that one is given.
   const char* root = std::getenv("KORALI_DATA_ROOT");
-  return std::string(root != nullptr ? root : "") + "/lumira/sabiatts";
+  const char* bin = std::getenv("KORALI_BIN_DIR");
+  const std::string base = root != nullptr ? root : std::string(bin != nullptr ? bin : ".") + "/../share/korali";
+  return base + "/lumira/sabiatts";
 }
 
 }  // namespace korali::tts::testing

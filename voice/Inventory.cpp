@@ -194,6 +194,19 @@ std::vector<Clip> letterClips() {
             clips.push_back({"_" + std::to_string(code), upperHalf[named - 161]});
         }
     }
+    // Characters of the code page that have no name above.
+    static const std::pair<int, const char*> others[]{
+        {12, "quebra de página"}, {128, "euro"}, {130, "vírgula baixa"}, {131, "função"}, {132, "aspas baixas"},
+        {133, "reticências"}, {134, "cruz"}, {135, "cruz dupla"}, {136, "circunflexo"}, {137, "por mil"},
+        {138, "ésse com caron"}, {139, "menor angular"}, {140, "Ó É"}, {142, "zê com caron"},
+        {145, "aspas simples esquerdas"}, {146, "aspas simples direitas"}, {147, "aspas esquerdas"},
+        {148, "aspas direitas"}, {149, "marcador"}, {150, "traço médio"}, {151, "travessão"}, {152, "til"},
+        {153, "marca comercial"}, {154, "ésse com caron"}, {155, "maior angular"}, {156, "Ó É"},
+        {158, "zê com caron"}, {159, "ípsilon com trema"}, {160, "espaço"}, {221, "ípsilon agudo"},
+        {222, "thorn"}, {223, "ésse duplo"}, {253, "ípsilon agudo"}, {254, "thorn"}, {255, "ípsilon com trema"}};
+    for (const auto& [code, name] : others) {
+        clips.push_back({"_" + std::to_string(code), name});
+    }
     clips.push_back({"_0", "desconhecido"});  // a character without a mapping, spelled as code 0
     clips.push_back({"_unknown", "desconhecido"});
     clips.push_back({"_MENOS", "menos"});

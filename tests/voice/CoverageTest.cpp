@@ -58,44 +58,46 @@ int vowelGroups(const std::string& text, const std::string& vowels) {
     return groups;
 }
 
-Stress ourStress(const std::string& phonemes) {
-    static const std::string vowels = "aeiouAEIOUyw";
-    std::string text;
-    for (const char c : phonemes) {
-        if (c != '[' && c != ']' && c != '/' && c != ' ') {
-            text += c;
+std::string without(const std::string& text, const std::string& dropped) {
+    std::string kept;
+    for (const char c : text) {
+        if (dropped.find(c) == std::string::npos) {
+            kept += c;
         }
     }
+    return kept;
+}
+
+// The stress of a transcription whose stressed vowel begins at `at` (npos: none).
+Stress stressFrom(const std::string& text, std::size_t at, const std::string& vowels) {
+    static const std::map<char, char> letter{{'&', 'a'}, {'A', 'a'}, {'E', 'e'}, {'I', 'i'},
+                                             {'O', 'o'}, {'U', 'u'}, {'y', 'i'}};
     Stress s{std::nullopt, 0, vowelGroups(text, vowels)};
-    const auto at = text.find_first_of("AEIOU");
-    if (at != std::string::npos) {
-        s.fromEnd = vowelGroups(text.substr(at), vowels);
-        s.vowel = static_cast<char>(text[at] - 'A' + 'a');
+    if (at == std::string::npos) {
+        return s;
+    }
+    const std::string rest = text.substr(at);
+    s.fromEnd = vowelGroups(rest, vowels);
+    const auto first = rest.find_first_of("aeiouAEIOU&y");
+    if (first != std::string::npos) {
+        s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
     }
     return s;
 }
 
+// Ours: the upper-case vowel; semivowels y and w count as vowels, so that a diphthong and
+// a hiatus are one group on both sides.
+Stress ourStress(const std::string& phonemes) {
+    const std::string text = without(phonemes, "[]/ ");
+    return stressFrom(text, text.find_first_of("AEIOU"), "aeiouAEIOUyw");
+}
+
+// espeak-ng's: what follows the primary stress mark; "@" is an epenthetic vowel, ";" and "-"
+// mark syllables.
 Stress espeakStress(const std::string& line) {
-    static const std::string vowels = "aeiouAEIOU&yjw";
-    std::string text;
-    for (const char c : line) {
-        if (c != '@' && c != '-' && c != ';' && c != ' ') {
-            text += c;
-        }
-    }
-    Stress s{std::nullopt, 0, vowelGroups(text, vowels)};
+    const std::string text = without(line, "@-; ");
     const auto mark = text.find('\'');
-    if (mark != std::string::npos) {
-        const std::string rest = text.substr(mark + 1);
-        s.fromEnd = vowelGroups(rest, vowels);
-        const auto first = rest.find_first_of("aeiouAEIOU&y");
-        static const std::map<char, char> letter{{'&', 'a'}, {'E', 'e'}, {'O', 'o'}, {'U', 'u'}, {'I', 'i'},
-                                                 {'y', 'i'}, {'A', 'a'}};
-        if (first != std::string::npos) {
-            s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
-        }
-    }
-    return s;
+    return stressFrom(text, mark == std::string::npos ? mark : mark + 1, "aeiouAEIOU&yjw");
 }
 
 bool sameStress(const Stress& ours, const Stress& theirs) {
@@ -127,10 +129,7 @@ TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
 }
 
 TEST(VoiceStress, AgreesWithEspeakOnASampleOfTheList) {
-    std::vector<std::string> words;
-    for (const std::string& run : wordListRuns()) {
-        words.push_back(run);
-    }
+    const std::vector<std::string> words = wordListRuns();
     ASSERT_GT(words.size(), 200000u) << "install the word list (Debian package wbrazilian)";
     constexpr std::size_t sampleSize = 5000;
     std::vector<std::string> sample;

@@ -76,9 +76,10 @@ TEST(VoiceSound, ClipsAreTheBuiltInFormatAndStartAndEndSilent) {
                              "trilhao", "trilhoe"}) {
         names.push_back(std::string("_") + word);
     }
-    // Every character with a spoken name: 32-126, 161-220 and their lower-case forms 224-252.
-    for (int code = 32; code <= 252; ++code) {
-        if (code <= 126 || (code >= 161 && code <= 220) || code >= 224) {
+    // Every character the reader says, but for the codes the code page leaves undefined.
+    names.push_back("_12");
+    for (int code = 32; code <= 255; ++code) {
+        if (code != 127 && code != 129 && code != 141 && code != 143 && code != 144 && code != 157) {
             names.push_back("_" + std::to_string(code));
         }
     }

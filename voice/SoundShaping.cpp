@@ -31,13 +31,13 @@ std::vector<double> lowPassTaps() {
     return taps;
 }
 
-void putLE(std::string& out, uint32_t value, int bytes) {
+}  // namespace
+
+void putLittleEndian(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     }
 }
-
-}  // namespace
 
 Samples halveRate(const std::vector<int16_t>& raw) {
     static const std::vector<double> taps = lowPassTaps();
@@ -126,17 +126,17 @@ void alignCut(Sound8& sound, double factor) {
 
 std::string waveFile(const Sound8& sound) {
     std::string out = "RIFF";
-    putLE(out, static_cast<uint32_t>(36 + sound.size()), 4);
+    putLittleEndian(out, static_cast<uint32_t>(36 + sound.size()), 4);
     out += "WAVEfmt ";
-    putLE(out, 16, 4);
-    putLE(out, 1, 2);       // PCM
-    putLE(out, 1, 2);       // mono
-    putLE(out, 11025, 4);
-    putLE(out, 11025, 4);   // bytes per second
-    putLE(out, 1, 2);       // block alignment
-    putLE(out, 8, 2);       // bits per sample
+    putLittleEndian(out, 16, 4);
+    putLittleEndian(out, 1, 2);       // PCM
+    putLittleEndian(out, 1, 2);       // mono
+    putLittleEndian(out, 11025, 4);
+    putLittleEndian(out, 11025, 4);   // bytes per second
+    putLittleEndian(out, 1, 2);       // block alignment
+    putLittleEndian(out, 8, 2);       // bits per sample
     out += "data";
-    putLE(out, static_cast<uint32_t>(sound.size()), 4);
+    putLittleEndian(out, static_cast<uint32_t>(sound.size()), 4);
     out.append(sound.begin(), sound.end());
     return out;
 }

@@ -29,6 +29,9 @@ Sound8 toSound8(const Samples& sound, double gain);
 // waveform is closest to silence; a factor of 0 leaves the sound as it is.
 void alignCut(Sound8& sound, double factor);
 
+// Appends the low `bytes` bytes of value, least significant first (the files' byte order).
+void putLittleEndian(std::string& out, uint32_t value, int bytes);
+
 // A RIFF/WAVE file image (44-byte header) of 8-bit mono 11,025 Hz samples.
 std::string waveFile(const Sound8& sound);
 

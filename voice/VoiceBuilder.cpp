@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace {
 
@@ -28,12 +27,6 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     return out.good();
 }
 
-void putLE(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
 bool hasVowel(const std::string& key) {
     return key.find_first_of("AEIOU", 1) != std::string::npos;
 }
@@ -44,40 +37,47 @@ Samples record(const std::string& input, const VoiceSettings& settings) {
                                           : speakText(input, settings)));
 }
 
-// Voiced units are matched to one loudness; consonants alone take the units' middle gain,
-// so that an s stays as much softer than a vowel as it is in speech.
+struct Recorded {
+    Unit unit;
+    Samples sound;
+};
+
+// Voiced units are matched to one loudness; consonants alone take the voiced units' middle
+// gain, so that an s stays as much softer than a vowel as it is in speech.
 bool writeDatabase(const fs::path& folder) {
-    std::map<std::string, std::pair<Samples, double>> sounds;  // sorted by name, as the index must be
+    std::vector<Recorded> units;
     std::vector<double> gains;
-    for (const Unit& unit : voiceUnits()) {
+    for (Unit& unit : voiceUnits()) {
         Samples sound = record("[[" + unit.phonemes + "]]", unitVoice);
-        const double rms = rmsLevel(sound);
-        if (sound.empty() || rms <= 0) {
+        if (rmsLevel(sound) <= 0) {
             std::fprintf(stderr, "korali-voice-builder: no sound for %s\n", unit.key.c_str());
             return false;
         }
         if (hasVowel(unit.key)) {
-            gains.push_back(speechLevel / rms);
+            gains.push_back(speechLevel / rmsLevel(sound));
         }
-        sounds.emplace(unit.key, std::pair{std::move(sound), hasVowel(unit.key) ? speechLevel / rms : 0.0});
+        units.push_back({std::move(unit), std::move(sound)});
     }
-    std::sort(gains.begin(), gains.end());
+    // The index is searched by bisection: names in byte order.
+    std::sort(units.begin(), units.end(), [](const Recorded& a, const Recorded& b) { return a.unit.key < b.unit.key; });
+    std::nth_element(gains.begin(), gains.begin() + static_cast<long>(gains.size() / 2), gains.end());
     const double consonantGain = gains[gains.size() / 2];
-    std::map<std::string, double> factors;
-    for (const Unit& unit : voiceUnits()) {
-        factors[unit.key] = unit.cutFactor;
-    }
     std::string index;
     std::string samples;
-    for (auto& [key, entry] : sounds) {
-        Sound8 sound = toSound8(entry.first, entry.second > 0 ? entry.second : consonantGain);
-        alignCut(sound, factors[key]);
+    for (const Recorded& entry : units) {
+        const std::string& key = entry.unit.key;
+        Sound8 sound = toSound8(entry.sound, hasVowel(key) ? speechLevel / rmsLevel(entry.sound) : consonantGain);
+        alignCut(sound, entry.unit.cutFactor);
+        if (sound.size() > 65535) {  // the index holds 16-bit sample counts
+            std::fprintf(stderr, "korali-voice-builder: %s is too long\n", key.c_str());
+            return false;
+        }
         index.push_back(static_cast<char>(key.size()));
         index += key;
         index.append(8 - key.size(), '\0');
-        putLE(index, static_cast<uint32_t>(std::min<std::size_t>(sound.size(), 65535)), 2);
-        putLE(index, static_cast<uint32_t>(samples.size()), 4);
-        samples.append(sound.begin(), sound.begin() + std::min<std::size_t>(sound.size(), 65535));
+        putLittleEndian(index, static_cast<uint32_t>(sound.size()), 2);
+        putLittleEndian(index, static_cast<uint32_t>(samples.size()), 4);
+        samples.append(sound.begin(), sound.end());
     }
     return writeFile(folder / "DIFONES2.IND", index) && writeFile(folder / "DIFONES2.DIF", samples);
 }

@@ -44,6 +44,20 @@ bool isWww(std::string_view run) {
   return run.size() == 3 && upper(run[0]) == 'W' && upper(run[1]) == 'W' && upper(run[2]) == 'W';
 }
 
+// The rules take at most 999 characters at a time: a longer run goes in pieces, each cut
+// after its last blank where it has one, so that no part of it is lost.
+void speakPhrase(std::string_view phrase) {
+  while (!phrase.empty() && !stopRequested()) {
+    std::size_t length = phrase.size();
+    if (length > kLongestPhrase) {
+      const std::size_t blank = phrase.substr(0, kLongestPhrase).rfind(' ');
+      length = blank == std::string_view::npos || blank == 0 ? kLongestPhrase : blank + 1;
+    }
+    synthSpeak(textToPhonemes(std::string(phrase.substr(0, length))), false);
+    phrase.remove_prefix(length);
+  }
+}
+
 // The reader's walk over one text: what is left and the repeat count of symbols.
 class Reading {
  public:
@@ -91,7 +105,7 @@ class Reading {
     if (isWww(phrase))
       spellText(phrase);
     else
-      synthSpeak(textToPhonemes(phrase.substr(0, kLongestPhrase)), false);
+      speakPhrase(phrase);
     // A hyphen inside a compound word is not announced.
     if (text_.size() >= 2 && text_[0] == '-' && isLetter(text_[1])) text_.erase(0, 1);
   }

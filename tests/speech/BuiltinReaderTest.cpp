@@ -2,6 +2,8 @@
 // that reached the sound device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "speech/SpeechOut.h"
 #include "tests/speech/StartedVoice.h"
 
@@ -51,6 +53,16 @@ TEST_F(BuiltinReader, CutsTextIntoUnits) {
     speakText(c.text);
     EXPECT_EQ(heard(), c.units) << '"' << c.text << '"';
   }
+}
+
+TEST_F(BuiltinReader, LongPhraseIsSpokenWhole) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "korali ";  // 1,400 characters of letters and blanks
+  speakText(text + "a");
+  const Units units = heard();
+  ASSERT_EQ(units.size(), 201u);
+  EXPECT_EQ(std::count(units.begin(), units.end(), "$KORALI"), 200);
+  EXPECT_EQ(units.back(), "$A");
 }
 
 TEST_F(BuiltinReader, PendingKeySilencesTheWholeText) {

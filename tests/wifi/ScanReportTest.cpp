@@ -11,6 +11,7 @@
 #include "platform/system/Text.h"
 #include "tests/wifi/NmMock.h"
 #include "tests/wifi/SpeechRecorder.h"
+#include "tests/wifi/Transcripts.h"
 
 namespace korali {
 namespace {
@@ -18,15 +19,8 @@ namespace {
 using platform::cp1252;
 using namespace std::string_literals;
 
-const std::string kStart =
-    "(speechStart 0 '')\n"
-    "+ Detector de redes WIFI - v 1.0\n"
-    "Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali\n"
-    "\n";
-const std::string kEnd =
-    "+ Fim da varredura de redes\n"
-    "(speechFinish)\n"
-    "<Enter>\n";
+const std::string& kStart = test::kReportOpening;
+const std::string& kEnd = test::kReportClosing;
 
 std::string report() {
   test::SpeechRecorder recorder;
@@ -61,36 +55,14 @@ TEST_P(ScanReportFixtures, TranscriptLineForLine) {
   EXPECT_EQ(reportWithFixture(GetParam().fixture), kStart + cp1252(GetParam().body) + kEnd);
 }
 
-const std::string kTwoInterfaces = fileText(std::string(KORALI_WIFI_FIXTURES) + "/two-interfaces.txt");
+TEST(ScanReport, TwoInterfacesOneConnectedWithThreeNetworks) {
+  EXPECT_EQ(reportWithFixture(fileText(std::string(KORALI_WIFI_FIXTURES) + "/two-interfaces.txt")),
+            test::twoInterfacesReport());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Report, ScanReportFixtures,
     testing::Values(
-        Case{"TwoInterfaces", kTwoInterfaces,
-             "+ Número de interfaces de rede: 2\n"
-             "+ Interface Adaptador USB sem fio\n"
-             "GUID      {0E3AC8A2-54D9-4E8B-9C51-9A3B7F2E1C40}\n"
-             "\n"
-             "\n"
-             "(discardPendingKeys)\n"
-             "+ Interface: 0 com 0 redes\n"
-             "\n"
-             "+ Interface Intel Wi-Fi 6 AX201\n"
-             "GUID      {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
-             "\n"
-             "+ Rede principal: Profile Casa\n"
-             "+ Mac Address 00:1A:2B:3C:4D:5E\n"
-             "+ RSSI -63 dbm\n"
-             "\n"
-             "(discardPendingKeys)\n"
-             "+ Interface: 1 com 3 redes\n"
-             "\n"
-             "+ Rede 0\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n"
-             "+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
-             "+ Rede 1\n+ Rede segura\n+ Nome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n+ Sinal: 12%\n"
-             "+ Algoritmos:  CCMP\n<Enter>\n"
-             "+ Rede 2\n+ Rede aberta\n+ Nome: Café\n+ Sinal: 0%\n"
-             "+ Algoritmos: 80211_OPEN \n<Enter>\n"},
         Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
         Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
         Case{"UnreadableFixtureFailsTheOpen", "[network]\n", "+ Não foi possível abrir a interface de redes móveis\n"},

@@ -33,6 +33,7 @@ struct State {
   bool serverActive = false;
   bool pendingServerSpeech = true;
   bool stopRequested = false;
+  bool unspokenKeyStored = false;  // KORALI/CARACTERESNAOFALAR has had its default stored
   int clickLength = kLongClick;
   std::array<unsigned char, 44 + kLongClick> click{};
 };
@@ -131,10 +132,19 @@ void waitWhileSpeaking() {
   while (isSpeaking()) platform::waitMessage();
 }
 
+// readSettingOr stores the empty default again on every call while the key is empty, and
+// every store rewrites the settings file to disk, which would delay each line; once the
+// default is stored, an empty value is taken as it is.
+std::string unspokenCharacters() {
+  if (state.unspokenKeyStored && readSetting("KORALI", "CARACTERESNAOFALAR").empty()) return "";
+  state.unspokenKeyStored = true;
+  return readSettingOr("KORALI", "CARACTERESNAOFALAR", "");
+}
+
 // Characters listed in KORALI/CARACTERESNAOFALAR are said as blanks.
 std::string withoutUnspokenCharacters(std::string text) {
   if (text.size() <= 1) return text;
-  for (char listed : readSettingOr("KORALI", "CARACTERESNAOFALAR", "")) {
+  for (char listed : unspokenCharacters()) {
     if (listed == ' ') continue;
     for (char& c : text)
       if (c == listed) c = ' ';

@@ -1,6 +1,7 @@
 // The speech front door: its settings, the rule that a key silences speech, the click, the
 // hand-over to a speech server, and a line from speakLine to the sound device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -60,12 +61,24 @@ TEST(SpeechOutStart, TurnsTheLegacyCopyOnAfterTheFirstFlag) {
 
 class FrontDoor : public testing::StartedVoice {};
 
-TEST_F(FrontDoor, SpeakingATextLeavesTheUnspokenCharactersKey) {
+// The settings file is replaced (a new file renamed over it) whenever it is written.
+ino_t settingsFileIdentity(const testing::VoiceFixture& voice) {
+  struct stat info {};
+  return ::stat(voice.hostFile("config/Korali/Korali.ini").c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(FrontDoor, SpeakingATextLeavesTheUnspokenCharactersKeyOnce) {
   startVoice("", {"$A"});
   speakText("a");
   EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "(missing)");  // one character: not read
   speakText("aa");
   EXPECT_EQ(settingIn(voice, "KORALI", "CARACTERESNAOFALAR"), "");
+  // Later lines do not write the file again (checked after each: inode numbers come back).
+  const ino_t written = settingsFileIdentity(voice);
+  for (const char* text : {"aa", "a a"}) {
+    speakText(text);
+    EXPECT_EQ(settingsFileIdentity(voice), written) << text;
+  }
 }
 
 // The word pause of the synthesizer comes from the keys of the speed in effect.

@@ -26,9 +26,10 @@ function(korali_gtest name)
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Discovery splits a list-valued ENVIRONMENT property, so the variables are set by a launcher.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # korali_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program, build/bin/bench-NAME; not a test.

@@ -134,34 +134,26 @@ int readVariant(sd_bus_message* m, Value& out) {
   return sd_bus_message_exit_container(m);
 }
 
-// a{sv}
-int readProperties(sd_bus_message* m, Properties& out) {
-  int r = sd_bus_message_enter_container(m, 'a', "{sv}");
+// a{s<entry>}: each entry's value read into out[key] by readValue.
+template <typename Map, typename ReadValue>
+int readDictionary(sd_bus_message* m, const char* arrayContents, const char* entryContents, Map& out,
+                   ReadValue readValue) {
+  int r = sd_bus_message_enter_container(m, 'a', arrayContents);
   if (r < 0) return r;
-  while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-    const char* name = nullptr;
-    if ((r = sd_bus_message_read_basic(m, 's', &name)) < 0) return r;
-    Value value;
-    if ((r = readVariant(m, value)) < 0) return r;
-    out[name] = std::move(value);
+  while ((r = sd_bus_message_enter_container(m, 'e', entryContents)) > 0) {
+    const char* key = nullptr;
+    if ((r = sd_bus_message_read_basic(m, 's', &key)) < 0) return r;
+    if ((r = readValue(m, out[key])) < 0) return r;
     if ((r = sd_bus_message_exit_container(m)) < 0) return r;
   }
   if (r < 0) return r;
   return sd_bus_message_exit_container(m);
 }
 
-// a{sa{sv}}
+int readProperties(sd_bus_message* m, Properties& out) { return readDictionary(m, "{sv}", "sv", out, readVariant); }
+
 int readSettings(sd_bus_message* m, Settings& out) {
-  int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
-  if (r < 0) return r;
-  while ((r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
-    const char* name = nullptr;
-    if ((r = sd_bus_message_read_basic(m, 's', &name)) < 0) return r;
-    if ((r = readProperties(m, out[name])) < 0) return r;
-    if ((r = sd_bus_message_exit_container(m)) < 0) return r;
-  }
-  if (r < 0) return r;
-  return sd_bus_message_exit_container(m);
+  return readDictionary(m, "{sa{sv}}", "sa{sv}", out, readProperties);
 }
 
 std::uint64_t mixed(std::uint64_t x) {  // the SplitMix64 finaliser: every input bit moves every output bit

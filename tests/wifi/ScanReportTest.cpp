@@ -101,7 +101,7 @@ TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {
 namespace korali {
 namespace {
 
-// wlan0 is connected to Casa, which it sees through two BSSIDs (75 and 81); wlan1 is not
+// wlan0 is connected to Casa, which it sees through two BSSIDs (64 and 81); wlan1 is not
 // connected and has a saved shared-key WEP profile; a wired device is no interface.
 TEST(ScanReport, NetworkManagerTranscript) {
   test::NmMock mock("report");
@@ -113,8 +113,8 @@ TEST(ScanReport, NetworkManagerTranscript) {
       "GUID      {314E72FA-62C1-894E-8344-D6BD2FE4D85B}\n"  // from its permanent MAC address: the same on every run
       "\n"
       "+ Rede principal: Profile Casa\n"
-      "+ Mac Address 00:1A:2B:3C:4D:5E\n"
-      "+ RSSI -63 dbm\n"
+      "+ Mac Address 00:1A:2B:3C:4D:60\n"
+      "+ RSSI -68 dbm\n"
       "\n"
       "(discardPendingKeys)\n"
       "+ Interface: 0 com 6 redes\n"

@@ -90,9 +90,9 @@ TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
             ERROR_SUCCESS);
   const auto& connection = *static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
   EXPECT_EQ(connection.strProfileName, "Casa");
-  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x60};
   EXPECT_EQ(std::memcmp(connection.wlanAssociationAttributes.dot11Bssid, bssid, 6), 0);
-  EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 75u);
+  EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 64u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(connection.wlanAssociationAttributes.dot11Ssid.ucSSID),
                         connection.wlanAssociationAttributes.dot11Ssid.uSSIDLength),
             "Casa");

@@ -64,14 +64,14 @@ class Scenario:
 
 
 def report(s):
-    """Two Wi-Fi devices and a wired one; wlan0 connected to Casa, which it sees through two BSSIDs."""
+    """Two Wi-Fi devices and a wired one; wlan0 connected to Casa (64), which it also sees through a stronger BSSID (81)."""
     s.mock.AddEthernetDevice('eth0', 'eth0', ACTIVATED)
     wlan0 = s.device('wlan0', 'wlan0', ACTIVATED, '02:00:00:00:00:01')
     wlan1 = s.device('wlan1', 'wlan1', DISCONNECTED, '02:00:00:00:00:02')
     s.access_point(wlan0, 'Café Aberto'.encode(), '00:11:22:33:44:01', 40)
     s.access_point(wlan0, b'Vizinho', '00:11:22:33:44:02', 20, privacy=True)
     s.access_point(wlan0, b'Antiga', '00:11:22:33:44:03', 55, wpa=PAIR_TKIP | GROUP_TKIP | PSK)
-    casa = s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:5E', 75, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    casa = s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:60', 64, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
     s.access_point(wlan0, b'Empresa', '00:11:22:33:44:05', 90, rsn=PAIR_CCMP | GROUP_CCMP | EAP)
     s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:5F', 81, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
     s.access_point(wlan0, b'Moderna', '00:11:22:33:44:07', 33, rsn=PAIR_CCMP | GROUP_CCMP | SAE)

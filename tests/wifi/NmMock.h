@@ -9,8 +9,8 @@ namespace korali::test {
 
 class NmMock {
  public:
-  // Scenarios of nm_mock.py: "report", "many", "empty" (a bus with NetworkManager and nothing
-  // else); "bare" gives a bus without NetworkManager.
+  // Scenarios of nm_mock.py: "report", "many", "odd", "empty" (a bus with NetworkManager and
+  // nothing else); "bare" gives a bus without NetworkManager.
   explicit NmMock(const std::string& scenario);
   ~NmMock();
   NmMock(const NmMock&) = delete;

@@ -138,5 +138,26 @@ TEST(ScanReport, NetworkManagerTranscript) {
   EXPECT_EQ(mock.callLog().find("RequestScan"), std::string::npos);
 }
 
+TEST(ScanReport, NetworkManagerAnswersOutOfShape) {
+  test::NmMock mock("odd");
+  ASSERT_TRUE(mock.ready());
+  setenv("KORALI_WLAN", "nm", 1);
+  EXPECT_EQ(report(), kStart + cp1252(
+      "+ Número de interfaces de rede: 1\n"
+      "+ Interface wlan0 (dbusmock)\n"
+      "GUID      {314E72FA-62C1-894E-8344-D6BD2FE4D85B}\n"
+      "\n"
+      "+ Rede principal: Profile Longo\n"
+      "+ Mac Address 00:00:00:00:00:00\n"  // the BSSID could not be read
+      "+ RSSI -100 dbm\n"                   // nor the strength
+      "\n"
+      "(discardPendingKeys)\n"
+      "+ Interface: 0 com 2 redes\n"
+      "\n"
+      "+ Rede 0\n+ Rede aberta\n+ Profile: Longo\n+ Nome: XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n+ Sinal: 0%\n"
+      "+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+      "+ Rede 1\n+ Rede aberta\n+ Nome: Y\n+ Sinal: 100%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n") + kEnd);
+}
+
 }  // namespace
 }  // namespace korali

@@ -92,7 +92,21 @@ def many(s):
         s.profile('Perfil %d' % network, b'Rede %03d' % network)
 
 
-SCENARIOS = {'report': report, 'many': many, 'empty': lambda s: None}
+def odd(s):
+    """Answers a client must survive: a 40-octet SSID, a strength of the wrong type and one out of
+    range, an unreadable BSSID, and an access point listed that no longer exists."""
+    wlan0 = s.device('wlan0', 'wlan0', ACTIVATED, '02:00:00:00:00:01')
+    long_name = s.access_point(wlan0, b'X' * 40, 'not a mac', 70)
+    s.mock.SetProperty(long_name, AP, 'Strength', dbus.String('strong', variant_level=1))
+    loud = s.access_point(wlan0, b'Y', '00:11:22:33:44:55', 50)
+    s.mock.SetProperty(loud, AP, 'Strength', dbus.UInt32(300, variant_level=1))
+    gone = dbus.ObjectPath('/org/freedesktop/NetworkManager/AccessPoint/gone')
+    s.mock.SetProperty(wlan0, WIRELESS, 'AccessPoints',
+                       dbus.Array([long_name, gone, loud], signature='o', variant_level=1))
+    s.connect(wlan0, s.profile('Longo', b'X' * 40), long_name)
+
+
+SCENARIOS = {'report': report, 'many': many, 'odd': odd, 'empty': lambda s: None}
 
 
 def main():

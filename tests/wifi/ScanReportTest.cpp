@@ -95,19 +95,24 @@ TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {
   EXPECT_EQ(report(), kStart + cp1252("+ Não foi possível abrir a interface de redes móveis\n") + kEnd);
 }
 
-}  // namespace
-}  // namespace korali
+// The report of a NetworkManager scenario of nm_mock.py, and what the mock was asked.
+struct NetworkManagerRun {
+  std::string transcript, callLog;
+};
 
-namespace korali {
-namespace {
+NetworkManagerRun reportFromNetworkManager(const std::string& scenario) {
+  test::NmMock mock(scenario);
+  if (!mock.ready()) return {"no NetworkManager mock", ""};
+  setenv("KORALI_WLAN", "nm", 1);
+  std::string transcript = report();
+  return {transcript, mock.callLog()};
+}
 
 // wlan0 is connected to Casa, which it sees through two BSSIDs (64 and 81); wlan1 is not
 // connected and has a saved shared-key WEP profile; a wired device is no interface.
 TEST(ScanReport, NetworkManagerTranscript) {
-  test::NmMock mock("report");
-  ASSERT_TRUE(mock.ready());
-  setenv("KORALI_WLAN", "nm", 1);
-  EXPECT_EQ(report(), kStart + cp1252(
+  const NetworkManagerRun run = reportFromNetworkManager("report");
+  EXPECT_EQ(run.transcript, kStart + cp1252(
       "+ Número de interfaces de rede: 2\n"
       "+ Interface wlan0 (dbusmock)\n"
       "GUID      {314E72FA-62C1-894E-8344-D6BD2FE4D85B}\n"  // from its permanent MAC address: the same on every run
@@ -135,14 +140,11 @@ TEST(ScanReport, NetworkManagerTranscript) {
       "+ Rede 0\n+ Rede segura\n+ Profile: Oficina\n+ Nome: Oficina\n+ Sinal: 66%\n"
       "+ Algoritmos: 80211_SHARED_KEY WEP\n<Enter>\n"
       "+ Rede 1\n+ Rede aberta\n+ Nome: ÿþRede\n+ Sinal: 100%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n") + kEnd);
-  EXPECT_EQ(mock.callLog().find("RequestScan"), std::string::npos);
+  EXPECT_EQ(run.callLog.find("RequestScan"), std::string::npos);
 }
 
 TEST(ScanReport, NetworkManagerAnswersOutOfShape) {
-  test::NmMock mock("odd");
-  ASSERT_TRUE(mock.ready());
-  setenv("KORALI_WLAN", "nm", 1);
-  EXPECT_EQ(report(), kStart + cp1252(
+  EXPECT_EQ(reportFromNetworkManager("odd").transcript, kStart + cp1252(
       "+ Número de interfaces de rede: 1\n"
       "+ Interface wlan0 (dbusmock)\n"
       "GUID      {314E72FA-62C1-894E-8344-D6BD2FE4D85B}\n"

@@ -35,7 +35,7 @@ Tables tables;
 constexpr int kDefaultDuration = 100;
 
 void showOnConsole(const std::string& text) {
-  console::showMessageBox(text.c_str(), platform::cp1252("Prosódia").c_str());
+  console::showMessageBox(text.c_str(), "Sabiatts");
 }
 
 std::optional<int> parseInteger(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/system/Text.h"
 #include "tests/tts/TempDir.h"
 
@@ -46,6 +48,21 @@ TEST_F(EngineTest, TextBecomesThePhoLinesSentToTheSynthesizer) {
                    "i 101 80 60", "m 87 50 140", ";?", "_ 300 50 140", ";", "_ 50 50 100", "_ 50"}));
   EXPECT_TRUE(ttsPhoLines("   ").empty());
   EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(EngineTest, ProsodyMessagesAreShownOnTheConsole) {
+  testing::TempDir home;
+  ::setenv("KORALI_CONSOLE", "headless", 1);
+  ::setenv("XDG_CONFIG_HOME", home.path("").c_str(), 1);
+  ::setenv("KORALI_DRIVE_C", home.path("").c_str(), 1);
+  ::setenv("KORALI_WINDOWS_DIR", home.path("").c_str(), 1);
+  write("pro", "[DURAÇÃO]\n[CHAVES]\n");
+  ::testing::internal::CaptureStdout();
+  const bool loaded = loadTtsData(dir_.path("portug.nrl"), dir_.path("portug.exc"), dir_.path("portug.abr"),
+                                  dir_.path("portug.pro"), dir_.path("portug.dfn"));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(out.find("Sabiatts: Prosódia: especificações ausentes\n"), std::string::npos) << out;
 }
 
 TEST_F(EngineTest, EachFailingFileGivesItsErrorText) {

@@ -1,0 +1,256 @@
+#include "console/ConsoleWindow.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "braille/BrailleClient.h"
+#include "console/Console.h"
+#include "console/ConsoleStreams.h"
+#include "console/Keyboard.h"
+#include "console/Screen.h"
+#include "platform/console/ConsoleBackend.h"
+#include "platform/console/KeyEvents.h"
+#include "platform/console/VirtualKeys.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Text.h"
+
+namespace korali::console {
+namespace {
+
+using namespace platform;
+
+constexpr std::size_t kTitleBuffer = 80;
+
+std::atomic<WindowHandle> window{0};  // posted to from any thread
+bool created = false;
+bool focused = false;
+bool waiting = false;
+bool breakOn = true;
+bool detached = false;  // handed to the default procedure: the program is ending
+bool started = false;
+WaveDoneHandler waveDoneHandler = nullptr;
+std::string title;
+
+std::string programTitle() {
+  std::string path = utf8ToCp1252(executablePath());
+  if (path.size() > kTitleBuffer - 1) path.resize(kTitleBuffer - 1);
+  return path;
+}
+
+// What the system does with a message the console leaves alone: only Alt+F4 has an effect.
+std::intptr_t defaultProcedure(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam) {
+  if (message == WM_SYSKEYDOWN && wParam == VK_F4 && keyIsDown(VK_MENU)) {
+    windowProcedure(handle, WM_CLOSE, 0, 0);
+  }
+  return 0;
+}
+
+void dispatch(const Message& m) {
+  if (m.window == 0 || m.window != window.load()) return;
+  trackKeyMessage(m);
+  windowProcedure(m.window, m.message, m.wParam, m.lParam);
+}
+
+void pump(WindowHandle filter) {
+  Message m;
+  while (peekMessage(m, filter, true)) {
+    if (m.message == WM_QUIT) quitProgram();
+    dispatch(m);
+  }
+}
+
+void exitStep() {
+  if (created && !detached) {
+    setWindowTitle(cp1252("Programa terminado"));
+    breakOn = false;
+    detached = true;
+  }
+  unbindStandardStreams();
+  stopConsoleBackend();
+}
+
+}  // namespace
+
+std::intptr_t windowProcedure(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) {
+  window.store(handle);
+  if (detached) return defaultProcedure(handle, message, wParam);
+  const auto key = static_cast<std::uint8_t>(wParam);
+  switch (message) {
+    case WM_CREATE:
+      created = true;
+      allocateScreen();
+      return 0;
+    case WM_DESTROY:
+      freeScreen();
+      homeCursor();
+      postQuitMessage(0);
+      created = false;
+      return 0;
+    case WM_SETFOCUS:
+      focused = true;
+      if (waiting) showCaret();
+      focusGained();
+      return 0;
+    case WM_KILLFOCUS:
+      if (waiting) removeCaret();
+      focused = false;
+      focusLost();
+      return 0;
+    case WM_PAINT: repaint(); return 0;
+    case WM_CLOSE: quitProgram();
+    case WM_GETMINMAXINFO: sizeLimits(); return 0;
+    case WM_KEYDOWN: keyDown(key); return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 and the system menu keep working while the program runs.
+      if (breakOn && key != VK_LEFT && key != VK_RIGHT) return defaultProcedure(handle, message, wParam);
+      keyDown(key);
+      return 0;
+    case WM_CHAR: character(key); return 0;
+    case WM_KEYUP: return keyUp(key) ? 0 : defaultProcedure(handle, message, wParam);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_MOUSEWHEEL: mouseAsKeys(message, wParam); return 0;
+    case MM_WOM_DONE:
+      if (!waveDoneHandler) return defaultProcedure(handle, message, wParam);
+      waveDoneHandler(handle, wParam, lParam);
+      return 0;
+    default: return defaultProcedure(handle, message, wParam);
+  }
+}
+
+bool breakEnabled() { return breakOn; }
+
+void consoleStart() {
+  if (started) return;
+  started = true;
+  window.store(0);
+  waveDoneHandler = nullptr;
+  bindStandardStreams();
+  title = programTitle();
+  std::atexit(exitStep);
+}
+
+void consoleStop() { unbindStandardStreams(); }
+
+WindowHandle consoleWindow() { return window.load(); }
+
+void ensureConsoleWindow() {
+  if (created) return;
+  if (title.empty()) title = programTitle();
+  startConsoleBackend();
+  detached = false;
+  prepareDisplay();
+  const SystemMetrics m = systemMetrics();
+  const TextMetrics font = textMetrics();
+  const int width = 2 * m.frameWidth + font.averageCharWidth * kColumns;
+  const int height = 2 * m.frameHeight + (font.height + font.externalLeading) * kRows + m.captionHeight;
+  setTextOriginOffset(font.overhang);
+  const WindowHandle handle = createConsoleWindow(title, width, height);
+  if (handle == 0) return;  // tried again by the next operation that needs the window
+  windowProcedure(handle, WM_GETMINMAXINFO, 0, 0);
+  windowProcedure(handle, WM_CREATE, 0, 0);
+  showConsoleWindow(displaySettings().maximized);
+  updateWindow();
+  setBrailleTypingMode(displaySettings().brailleMode);
+  openBrailleLink();
+}
+
+void pumpMessages() { pump(0); }
+
+void pumpWindowMessages() { pump(window.load()); }
+
+bool keyPressed() {
+  ensureConsoleWindow();
+  pumpMessages();
+  return queuedKeyCount() > 0;
+}
+
+std::uint8_t readKey() {
+  if (queuedKeyCount() == 0) {
+    waiting = true;
+    if (focused) showCaret();
+    for (;;) {
+      // Read before pumping: keys posted before the input ended are pumped below.
+      const bool inputEnded = consoleInputEnded();
+      if (keyPressed()) break;
+      if (inputEnded) quitProgram();  // no key can come any more
+      if (!releaseScriptedKey()) waitMessage();
+    }
+    if (focused) removeCaret();
+    waiting = false;
+  }
+  return takeKey();
+}
+
+void sleepAndPump(std::uint16_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  pumpMessages();
+  pumpWindowMessages();
+}
+
+void quitProgram() {
+  if (created) {
+    if (focused && waiting) removeCaret();
+    discardKeys();
+    deleteConsoleFont();
+    detached = true;
+    destroyConsoleWindow();
+    created = false;
+  }
+  std::exit(0);
+}
+
+void closeWindowForTests() {
+  if (created) {
+    if (focused && waiting) removeCaret();
+    deleteConsoleFont();
+    destroyConsoleWindow();
+  }
+  freeScreen();
+  homeCursor();
+  created = focused = waiting = detached = false;
+  breakOn = true;
+  window.store(0);
+}
+
+void setWaveDoneHandler(WaveDoneHandler handler) { waveDoneHandler = handler; }
+
+void postToConsole(std::uint32_t message) { postMessage(Message{window.load(), message, 0, 0}); }
+
+void showMessageBox(const char* text, const char* caption) {
+  ensureConsoleWindow();
+  messageBox(text ? text : "", caption ? caption : "");
+  invalidateWindow();
+  updateWindow();
+}
+
+int readLine(char* buffer, int size) {
+  int count = 0;
+  for (;;) {
+    const std::uint8_t key = readKey();
+    if (key == 13) break;
+    if (key == 8) {
+      if (count > 0) {
+        --count;
+        writeText("\b", 1);
+      }
+    } else if (key >= 32 && count < size - 2) {
+      buffer[count++] = static_cast<char>(key);
+      writeText(reinterpret_cast<const char*>(&key), 1);
+    }
+  }
+  if (size < 2) return 0;
+  buffer[count] = 13;
+  buffer[count + 1] = 10;
+  writeText("\r", 1);
+  writeText("\n", 1);
+  return count + 2;
+}
+
+}  // namespace korali::console

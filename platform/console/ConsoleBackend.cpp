@@ -1,0 +1,126 @@
+#include "platform/console/ConsoleBackend.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "platform/console/BackendOps.h"
+
+namespace korali::platform {
+namespace {
+
+const BackendOps* backend = nullptr;
+std::atomic<WindowHandle> window{0};  // read by the headless key reader
+WindowHandle lastHandle = 0;
+std::string title;
+bool invalid = false;
+
+const BackendOps& chooseBackend() {
+  headlessBackend().start();
+  return headlessBackend();
+}
+
+const BackendOps& ops() {
+  if (!backend) backend = &chooseBackend();
+  return *backend;
+}
+
+}  // namespace
+
+ConsoleBackendKind startConsoleBackend() { return ops().kind; }
+
+void stopConsoleBackend() {
+  if (!backend) return;
+  destroyConsoleWindow();
+  backend->stop();
+  backend = nullptr;
+}
+
+WindowHandle currentWindow() { return window; }
+
+void invalidateAndPostPaint() {
+  invalid = true;
+  if (window) postMessage(Message{window, WM_PAINT, 0, 0});
+}
+
+SystemMetrics systemMetrics() { return ops().metrics(); }
+bool createConsoleFont(const FontRequest& request) { return ops().createFont(request); }
+void deleteConsoleFont() { ops().deleteFont(); }
+TextMetrics textMetrics() { return ops().textMetrics(); }
+
+WindowHandle createConsoleWindow(std::string_view windowTitle, int width, int height) {
+  if (window) return window;
+  title = windowTitle;
+  window = ++lastHandle;
+  if (!ops().createWindow(title, width, height)) window = 0;
+  invalid = window != 0;
+  return window;
+}
+
+void showConsoleWindow(bool maximized) {
+  if (window) ops().showWindow(maximized);
+}
+
+void destroyConsoleWindow() {
+  if (!window) return;
+  ops().destroyWindow();
+  window = 0;
+  invalid = false;
+}
+
+void setWindowTitle(std::string_view windowTitle) {
+  title = windowTitle;
+  if (window) ops().setTitle(title);
+}
+
+std::string windowTitle() { return title; }
+
+void setWindowSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  if (window) ops().setSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+}
+
+bool isActiveWindow() { return window != 0 && ops().isActive(); }
+PixelRect windowRect() { return window ? ops().windowRect() : PixelRect{}; }
+
+void beginDrawing() {
+  if (window) ops().beginDrawing();
+}
+void endDrawing() {
+  if (window) ops().endDrawing();
+}
+void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
+  if (window) ops().drawText(x, y, bytes, count, text, background);
+}
+void copyArea(int x, int y, int width, int height, int toX, int toY) {
+  if (window) ops().copyArea(x, y, width, height, toX, toY);
+}
+void fillArea(int x, int y, int width, int height, Rgb colour) {
+  if (window) ops().fillArea(x, y, width, height, colour);
+}
+
+void invalidateWindow() { invalid = window != 0; }
+
+bool takeUpdateRect(PixelRect& out) {
+  if (!invalid) return false;
+  invalid = false;
+  const SystemMetrics metrics = systemMetrics();
+  const PixelRect frame = windowRect();
+  out = PixelRect{0, 0, frame.right - frame.left - 2 * metrics.frameWidth,
+                  frame.bottom - frame.top - 2 * metrics.frameHeight - metrics.captionHeight};
+  return true;
+}
+
+void showCaret(const CaretPlace& place) {
+  if (window) ops().showCaret(place);
+}
+void hideCaret() {
+  if (window) ops().hideCaret();
+}
+
+void echoOutput(const char* bytes, std::size_t count) { ops().echoOutput(bytes, count); }
+void messageBox(std::string_view text, std::string_view caption) { ops().messageBox(text, caption); }
+bool releaseScriptedKey() { return ops().releaseScriptedKey(); }
+bool consoleInputEnded() { return ops().inputEnded(); }
+long windowPixel(int x, int y) { return window ? ops().pixel(x, y) : -1; }
+
+}  // namespace korali::platform

@@ -1,0 +1,162 @@
+// The headless console: the screen lives only in the console's memory; what the program
+// writes goes to the real standard output as UTF-8 (CR LF as LF), and a reader thread turns
+// the real standard input into key messages (HeadlessInput.h).
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "platform/console/BackendOps.h"
+#include "platform/console/HeadlessInput.h"
+#include "platform/system/Text.h"
+
+namespace korali::platform {
+namespace {
+
+// A fixed geometry, so that sizes and positions computed from it are predictable.
+constexpr SystemMetrics kMetrics{1024, 768, 1024, 740, 4, 4, 20};
+constexpr TextMetrics kCell{8, 16, 0, 13, 0};
+
+bool readerStarted = false;
+bool pendingCarriageReturn = false;
+std::atomic<bool> keysFromStandardInput{true};
+
+// The scripted keyboard: what the reader decoded and the program has not asked for yet.
+std::mutex scriptMutex;
+std::deque<ScriptedInput> script;
+bool readerDone = false;  // guarded by scriptMutex
+
+void writeAll(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(1, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void addToScript(const std::vector<ScriptedInput>& inputs, bool last) {
+  {
+    std::lock_guard lock(scriptMutex);
+    script.insert(script.end(), inputs.begin(), inputs.end());
+    if (last) readerDone = true;
+  }
+  // WM_NULL: wakes a program that waits for a key, and does nothing else.
+  postMessage(Message{currentWindow(), 0, 0, 0});
+}
+
+void readStandardInput() {
+  KeyScriptDecoder decoder;
+  char chunk[512];
+  for (;;) {
+    const ssize_t n = ::read(0, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    addToScript(decoder.feed(std::string_view(chunk, static_cast<std::size_t>(n))), false);
+  }
+  addToScript(decoder.finish(), true);
+}
+
+bool start() { return true; }
+
+void stop() {
+  pendingCarriageReturn = false;
+  std::lock_guard lock(scriptMutex);
+  script.clear();
+}
+
+SystemMetrics metrics() { return kMetrics; }
+bool createFont(const FontRequest&) { return true; }
+void deleteFont() {}
+TextMetrics textMetrics() { return kCell; }
+// Keys are read from the window's creation on, so that each goes to the window.
+bool createWindow(std::string_view, int, int) {
+  if (!readerStarted && keysFromStandardInput.load()) {
+    readerStarted = true;
+    std::thread(readStandardInput).detach();
+  }
+  return true;
+}
+void showWindow(bool) {}
+void destroyWindow() {}
+void setTitle(std::string_view) {}
+void setSizeLimits(int, int, int, int) {}
+bool isActive() { return false; }
+PixelRect windowRect() {
+  return PixelRect{0, 0, 2 * kMetrics.frameWidth + 80 * kCell.averageCharWidth,
+                   2 * kMetrics.frameHeight + kMetrics.captionHeight + 25 * kCell.height};
+}
+void beginDrawing() {}
+void endDrawing() {}
+void drawText(int, int, const char*, std::size_t, Rgb, Rgb) {}
+void copyArea(int, int, int, int, int, int) {}
+void fillArea(int, int, int, int, Rgb) {}
+void showCaret(const CaretPlace&) {}
+void hideCaret() {}
+
+// A CR is held back until the next byte shows whether it begins a CR LF line end.
+void echoOutput(const char* bytes, std::size_t count) {
+  std::string plain;
+  plain.reserve(count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (pendingCarriageReturn && c != '\n') plain.push_back('\r');
+    pendingCarriageReturn = c == '\r';
+    if (!pendingCarriageReturn) plain.push_back(c);
+  }
+  writeAll(cp1252ToUtf8(plain));
+}
+
+void messageBox(std::string_view text, std::string_view caption) {
+  std::string line(caption);
+  line += ": ";
+  line += text;
+  line += '\n';
+  writeAll(cp1252ToUtf8(line));
+}
+
+bool releaseKey() {
+  ScriptedInput next;
+  {
+    std::lock_guard lock(scriptMutex);
+    if (script.empty()) return false;
+    next = script.front();
+    script.pop_front();
+  }
+  postScriptedInput(currentWindow(), next);
+  return true;
+}
+
+bool ended() {
+  std::lock_guard lock(scriptMutex);
+  return readerDone && script.empty();
+}
+long pixel(int, int) { return -1; }
+
+constexpr BackendOps kOps{ConsoleBackendKind::headless, start, stop, metrics, createFont,
+                          deleteFont, textMetrics, createWindow, showWindow, destroyWindow,
+                          setTitle, setSizeLimits, isActive, windowRect, beginDrawing,
+                          endDrawing, drawText, copyArea, fillArea, showCaret, hideCaret,
+                          echoOutput, messageBox, releaseKey, ended, pixel};
+
+}  // namespace
+
+const BackendOps& headlessBackend() { return kOps; }
+
+void takeKeysFromStandardInput(bool on) { keysFromStandardInput.store(on); }
+
+void scriptKeys(std::string_view text) {
+  KeyScriptDecoder decoder;
+  std::vector<ScriptedInput> inputs = decoder.feed(text);
+  const std::vector<ScriptedInput> rest = decoder.finish();
+  inputs.insert(inputs.end(), rest.begin(), rest.end());
+  std::lock_guard lock(scriptMutex);
+  script.insert(script.end(), inputs.begin(), inputs.end());
+}
+
+}  // namespace korali::platform

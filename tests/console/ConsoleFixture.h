@@ -1,0 +1,65 @@
+// A headless console with private settings, null audio and keys typed in-process; the
+// window is reset after each test so that tests also run one after another in one process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/Console.h"
+#include "console/ConsoleTesting.h"
+#include "platform/audio/AudioTesting.h"
+
+namespace korali::console {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korali-console-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "appdata" / "Korali");
+    std::filesystem::create_directories(root_ / "windows");
+    setenv("XDG_CONFIG_HOME", (root_ / "appdata").c_str(), 1);
+    setenv("KORALI_WINDOWS_DIR", (root_ / "windows").c_str(), 1);
+    setenv("KORALI_DRIVE_C", root_.c_str(), 1);
+    setenv("KORALI_CONSOLE", "headless", 1);
+    platform::testing::selectAudioBackend("null");
+    platform::testing::startAudioRecording();
+    testing::useInProcessKeys();
+  }
+
+  void TearDown() override {
+    platform::testing::stopAudioRecording();
+    testing::resetConsole();
+    std::filesystem::remove_all(root_);
+  }
+
+  // The settings file the console reads when its window is created.
+  void writeSettings(const std::string& text) {
+    std::ofstream(root_ / "appdata" / "Korali" / "Korali.ini", std::ios::binary) << text;
+  }
+
+  static void write(const std::string& text) { writeText(text.data(), text.size()); }
+
+  // The keys typed, as keyQueue holds them after one pump.
+  static std::string keysAfter(std::string_view script) {
+    testing::typeKeys(script);
+    pumpMessages();
+    return testing::queuedKeys();
+  }
+
+  static std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace korali::console

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "platform/console/VirtualKeys.h"
+#include "tests/console/ConsoleFixture.h"
+
+namespace korali::console {
+namespace {
+
+using namespace platform;
+
+class ConsoleWindowTest : public ConsoleTest {
+ protected:
+  static std::string lineRead(std::string_view script) {
+    testing::scriptKeys(script);
+    char buffer[128];
+    const int length = readLine(buffer, sizeof buffer);
+    return std::string(buffer, static_cast<std::size_t>(length));
+  }
+};
+
+TEST_F(ConsoleWindowTest, ReadLineEditsAndEchoes) {
+  struct Case {
+    const char* script;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"hello\n", "hello\r\n"},
+      {"{BS}ab{BS}c\n", "ac\r\n"},            // backspace at the start does nothing
+      {"a{Left}b\n", "aKb\r\n"},              // an arrow key's second byte is text
+      {"a{Ctrl+Enter}{Esc}\tb\n", "ab\r\n"},  // other control bytes are ignored
+      {"\n", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    testing::resetConsole();
+    EXPECT_EQ(lineRead(c.script), c.line);
+    const std::string typed = c.line.substr(0, c.line.size() - 2);
+    EXPECT_EQ(testing::screenRow(0).substr(0, typed.size() + 1), typed + " ");
+    EXPECT_EQ(testing::cursorRow(), 1);
+    EXPECT_EQ(testing::cursorColumn(), 0);
+  }
+}
+
+TEST_F(ConsoleWindowTest, ALineHoldsAtMost126TypedCharacters) {
+  const std::string typed(130, 'x');
+  EXPECT_EQ(lineRead(typed + "\n"), std::string(126, 'x') + "\r\n");
+  // A backspace makes room again.
+  testing::resetConsole();
+  EXPECT_EQ(lineRead(std::string(126, 'x') + "yz{BS}w\n"), std::string(125, 'x') + "w\r\n");
+}
+
+TEST_F(ConsoleWindowTest, StandardStreamsAreTheConsole) {
+  consoleStart();
+  std::cout << "Rede " << 42;
+  EXPECT_EQ(testing::screenRow(0).substr(0, 8), "Rede 42 ");
+  testing::typeKeys("sim\nnao\n");
+  std::string first, second;
+  std::getline(std::cin, first);
+  std::getline(std::cin, second);
+  EXPECT_EQ(first, "sim");
+  EXPECT_EQ(second, "nao");
+  std::cout << std::string(300, 'y');
+  EXPECT_EQ(testing::screenRow(4), std::string(80, 'y'));
+  consoleStop();
+  EXPECT_NE(std::cout.rdbuf(), nullptr);
+}
+
+TEST_F(ConsoleWindowTest, AProgramThatNeverWritesOrReadsKeysShowsNoWindow) {
+  sleepAndPump(1);
+  pumpWindowMessages();
+  EXPECT_EQ(consoleWindow(), 0u);
+  EXPECT_TRUE(testing::screenText().empty());
+}
+
+TEST_F(ConsoleWindowTest, WakeUpMessagesAddNoKey) {
+  ensureConsoleWindow();
+  postToConsole(1123);
+  postToConsole(2980);
+  waitMessage();  // returns: the posts woke it
+  EXPECT_FALSE(keyPressed());
+}
+
+std::uintptr_t doneParameter = 0;
+std::intptr_t doneTag = 0;
+void recordDone(WindowHandle, std::uintptr_t wParam, std::intptr_t lParam) {
+  doneParameter = wParam;
+  doneTag = lParam;
+}
+
+TEST_F(ConsoleWindowTest, BufferDoneNoticesGoToTheInstalledHandler) {
+  ensureConsoleWindow();
+  setWaveDoneHandler(recordDone);
+  testing::post(MM_WOM_DONE, 5, 7);
+  pumpWindowMessages();
+  EXPECT_EQ(doneParameter, 5u);
+  EXPECT_EQ(doneTag, 7);
+  setWaveDoneHandler(nullptr);
+  testing::post(MM_WOM_DONE, 6, 8);
+  pumpMessages();
+  EXPECT_EQ(doneParameter, 5u);
+}
+
+using ConsoleWindowDeathTest = ConsoleWindowTest;
+
+TEST_F(ConsoleWindowDeathTest, ClosingOrQuittingEndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testing::post(WM_CLOSE);
+        readKey();
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        testing::typeKeys("{Alt+F4}");
+        pumpMessages();
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        testing::typeKeys("{Break}");
+        pumpMessages();
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        ensureConsoleWindow();
+        postQuitMessage(3);
+        sleepAndPump(0);
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void reportTitle() { std::fprintf(stderr, "title=%s\n", testing::windowTitle().c_str()); }
+
+TEST_F(ConsoleWindowDeathTest, TheExitStepMarksTheWindowAsFinished) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(reportTitle);  // runs after the console's exit step
+        consoleStart();
+        std::cout << "fim";
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "title=Programa terminado");
+}
+
+}  // namespace
+}  // namespace korali::console

@@ -148,6 +148,7 @@ std::minstd_rand& noiseSource() {
 
 void setDatabaseName(const std::string& value) { name = value.substr(0, kNameLength); }
 std::string databaseName() { return name; }
+std::string lettersFolder() { return letters; }
 std::string diphoneFolder() { return diphones; }
 
 void setShortening(int newCut, int newMinimum) {

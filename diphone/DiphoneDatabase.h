@@ -14,6 +14,7 @@ std::string databaseName();
 
 bool openDatabase();  // reads the folders, loads the index, opens the sample file
 void closeDatabase();
+std::string lettersFolder();  // ends with a separator once the database is open
 std::string diphoneFolder();  // ends with a separator once the database is open
 
 void setShortening(int cut, int minimum);

@@ -226,6 +226,7 @@ void synthFinish() {
 }
 
 std::string diphoneDatabaseName() { return databaseName(); }
+std::string synthLettersFolder() { return lettersFolder(); }
 
 std::vector<std::string> synthUnits(const std::string& phonemes, bool noPunctuationPauses) {
   std::vector<std::string> units;

@@ -14,7 +14,8 @@ int synthInit();           // 0 ready, 1 database cannot be opened, 2 rules cann
 void synthSetTiming(int cut, int minimum, int wordPause);
 void synthSpeak(const std::string& phonemes, bool noPunctuationPauses);
 void synthFinish();
-std::string diphoneDatabaseName();  // the database name in effect (for the start failure message)
+std::string diphoneDatabaseName();
+std::string synthLettersFolder();  // the letters folder read by synthInit, with its separator  // the database name in effect (for the start failure message)
 
 // For tools and tests. The units that synthSpeak would join for the phoneme string, in
 // order, found in the database opened by synthInit; nothing is appended or played. Each

@@ -13,7 +13,6 @@
 #include "platform/system/Text.h"
 #include "speech/BuiltinReader.h"
 #include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
 #include "speech/RecordedVoice.h"
 #include "speech/SettingValues.h"
 #include "speech/SpeechServer.h"
@@ -89,13 +88,6 @@ void applySynthesizerSettings(int speed) {
   setFastPlay(yesUnlessEmptyOrN(key("RAPIDINHO")));
   setReaderPauses(integerOr(key("PAUSAPONTO"), 250), integerOr(key("PAUSAVIRG"), 150),
                   integerOr(key("PAUSADOISPONTOS"), 200));
-}
-
-// The letters folder is the value the synthesizer's start read from the settings file.
-std::string lettersFolder() {
-  std::string folder;
-  getPrivateProfileString("TRADUTOR", "dirLetras", "", folder, 80, configFilePath());
-  return withBackslash(folder);
 }
 
 [[noreturn]] void failStart(int code) {
@@ -174,7 +166,7 @@ void speechStart(int speed, const std::string& clipsFolder) {
   applySynthesizerSettings(chooseSpeed(speed));
   if (const int code = synthInit(); code != 0) failStart(code);
   const std::string named = readSetting("TRADUTOR", "DIRLETRAS");
-  setClipFolders(lettersFolder(), withBackslash(named.empty() ? kDefaultClipsFolder : named),
+  setClipFolders(synthLettersFolder(), withBackslash(named.empty() ? kDefaultClipsFolder : named),
                  withBackslash(clipsFolder));
   state.started = true;
   startConfiguredServer();

@@ -181,10 +181,28 @@ std::string ordinalWords(Gender gender, std::uint64_t value) {
   return std::string(trimBlanks(text));
 }
 
-std::string readNumber(std::string_view text, std::size_t& pos) {
-  std::size_t end = pos;
-  while (end < text.size() && (isDigit(text[end]) || text[end] == '-')) ++end;
-  if (text.substr(pos, end - pos).find('-') != std::string_view::npos) {
+namespace {
+
+// The end of the run of digits and hyphens from pos, and whether it holds a hyphen.
+struct Run {
+  std::size_t end;
+  bool hyphen;
+};
+
+Run scanRun(std::string_view text, std::size_t pos) {
+  Run run{pos, false};
+  while (run.end < text.size() && (isDigit(text[run.end]) || text[run.end] == '-')) {
+    run.hyphen = run.hyphen || text[run.end] == '-';
+    ++run.end;
+  }
+  return run;
+}
+
+// readNumber for a position inside a run already scanned: a long run without a hyphen is
+// read 15 digits at a time, and is scanned only once.
+std::string readNumberInRun(std::string_view text, std::size_t& pos, Run run) {
+  const std::size_t end = run.end;
+  if (run.hyphen) {
     std::string out;
     for (; pos < end; ++pos) out += text[pos] == '-' ? symbolName('-').insert(0, " ")
                                                      : " " + numberWords().units[text[pos] - '0'];
@@ -225,6 +243,12 @@ std::string readNumber(std::string_view text, std::size_t& pos) {
   return zeros + cardinalWords(value);
 }
 
+}  // namespace
+
+std::string readNumber(std::string_view text, std::size_t& pos) {
+  return readNumberInRun(text, pos, scanRun(text, pos));
+}
+
 std::string readWord(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
   bool consonantsOnly = true;
@@ -251,6 +275,7 @@ std::string normaliseText(std::string_view input) {
   std::string out;
   out.reserve(input.size() * 2);
   std::size_t pos = 0;
+  Run run{0, false};
   while (pos < input.size()) {
     const char c = input[pos];
     if (c == '-' && pos > 0 && input[pos - 1] == ' ' && at(input, pos + 1) == ' ') {
@@ -260,11 +285,13 @@ std::string normaliseText(std::string_view input) {
       out += "menos ";
       ++pos;
     } else if (isDigit(c)) {
-      out += " " + readNumber(input, pos) + " ";
+      if (pos >= run.end) run = scanRun(input, pos);
+      out += " " + readNumberInRun(input, pos, run) + " ";
       while ((at(input, pos) == ',' || at(input, pos) == '.') && isDigit(at(input, pos + 1))) {
         out += input[pos] == ',' ? w.comma : std::string("ponto ");
         ++pos;
-        out += readNumber(input, pos) + " ";
+        run = scanRun(input, pos);
+        out += readNumberInRun(input, pos, run) + " ";
       }
     } else if (isLetter(c)) {
       const std::string word = readWord(input, pos);

@@ -170,19 +170,16 @@ bool loadExceptions(std::string_view fileName) {
 void releaseExceptions() { exceptions.clear(); }
 
 void applyExceptions(std::string& word) {
-  std::string stem = word;
-  std::string suffix;
-  while (true) {
+  // The stem loses its final S or M letters one by one; they come back as the suffix.
+  for (std::size_t length = word.size(); length > 0; --length) {
+    const std::string_view stem = std::string_view(word).substr(0, length);
     const auto it = std::lower_bound(exceptions.begin(), exceptions.end(), stem,
-                                     [](const PalavraAlias& e, const std::string& w) { return e.word < w; });
+                                     [](const PalavraAlias& e, std::string_view w) { return e.word < w; });
     if (it != exceptions.end() && it->word == stem) {
-      word = it->alias + suffix;
+      word = it->alias + word.substr(length);
       return;
     }
-    if (stem.empty() || (stem.back() != 'S' && stem.back() != 'M')) return;
-    suffix.insert(suffix.begin(), stem.back());
-    stem.pop_back();
-    if (stem.empty()) return;
+    if (stem.back() != 'S' && stem.back() != 'M') return;
   }
 }
 

@@ -13,8 +13,8 @@ namespace {
 using platform::cp1252;
 using Lines = std::vector<std::string>;
 
-std::vector<std::string> shown;
-void record(const std::string& text) { shown.push_back(text); }
+std::vector<std::string>& shown = testing::shownMessages();
+constexpr auto record = testing::recordMessage;
 
 // A small, complete data set: enough rules for "casa" and "sim", pitch and durations.
 class EngineTest : public ::testing::Test {
@@ -133,12 +133,22 @@ TEST_F(EngineTest, BadDataFilesAreRefusedOrReadSafely) {
 
 TEST_F(EngineTest, AMegabyteLineIsSpokenInFull) {
   ASSERT_TRUE(load());
+  constexpr std::size_t kMegabyte = 1 << 20;
   std::string text;
-  while (text.size() < (1 << 20)) text += "casa sim, 12345 ";
-  const Lines pho = ttsPhoLines(text);
+  while (text.size() < kMegabyte) text += "casa sim, 12345 ";
   std::size_t words = 0;
-  for (const auto& line : pho) words += line == ";casa" ? 1 : 0;
+  for (const auto& line : ttsPhoLines(text)) words += line == ";casa" ? 1 : 0;
   EXPECT_EQ(words, text.size() / 16);
+  // A long word, digits, digits with hyphens, consonants: each still ends in silence.
+  constexpr std::size_t kLong = 1 << 16;
+  const std::string longWord = "a" + std::string(kLong, 's');
+  std::string hyphens;
+  while (hyphens.size() < kLong) hyphens += "1-";
+  for (const auto& line : {longWord, std::string(kLong, '7'), hyphens, std::string(kLong, 'b')}) {
+    const Lines pho = ttsPhoLines(line);
+    ASSERT_GT(pho.size(), 2u);
+    EXPECT_EQ(pho.back().substr(0, 2), "_ ");
+  }
 }
 
 }  // namespace

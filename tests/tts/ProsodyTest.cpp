@@ -11,8 +11,8 @@ namespace {
 using platform::cp1252;
 using Lines = std::vector<std::string>;
 
-std::vector<std::string> shown;
-void record(const std::string& text) { shown.push_back(text); }
+std::vector<std::string>& shown = testing::shownMessages();
+constexpr auto record = testing::recordMessage;
 
 class ProsodyTest : public ::testing::Test {
  protected:

@@ -23,6 +23,13 @@ std::string TempDir::write(std::string_view name, std::string_view bytes) const 
 
 std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
 
+std::vector<std::string>& shownMessages() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+void recordMessage(const std::string& text) { shownMessages().push_back(text); }
+
 std::string installedDataFolder() {
   // The data root lies beside the programs' folder when only that one is given.
   const char* root = std::getenv("KORALI_DATA_ROOT");

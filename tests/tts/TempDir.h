@@ -1,9 +1,11 @@
-// A unique temporary folder for one test, removed with its files at the end.
+// Test helpers of the front end: a unique temporary folder for one test, removed with its
+// files at the end; a recorder of loader messages; the installed data folder.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korali::tts::testing {
 
@@ -21,6 +23,10 @@ class TempDir {
  private:
   std::filesystem::path dir_;
 };
+
+// A message shower for the loaders that keeps what it was given.
+std::vector<std::string>& shownMessages();
+void recordMessage(const std::string& text);
 
 // The folder of the committed data files as the build installs them.
 std::string installedDataFolder();

@@ -43,12 +43,12 @@ void record(AudioEvent event) {
   if (recording) events.push_back(std::move(event));
 }
 
-std::unique_ptr<Backend> makeBackend(std::string_view spec) {
-  if (spec == "null") return audio::makeNullBackend();
-  if (spec.starts_with("wav:") && spec.size() > 4) {
-    return audio::makeCaptureBackend(std::string(spec.substr(4)));
+std::unique_ptr<Backend> makeBackend(std::string_view choice) {
+  if (choice == "null") return audio::makeNullBackend();
+  if (choice.starts_with("wav:") && choice.size() > 4) {
+    return audio::makeCaptureBackend(std::string(choice.substr(4)));
   }
-  if (spec != "sdl") return nullptr;
+  if (choice != "sdl") return nullptr;
   if (auto sdl = audio::makeSdlBackend()) return sdl;
   std::fprintf(stderr, "korali: SDL audio did not start; sound is off\n");
   return audio::makeNullBackend();
@@ -71,8 +71,8 @@ Backend& chosen() {
   if (backend) return *backend;
   registerExitStep();
   const char* value = std::getenv("KORALI_AUDIO");
-  std::string_view spec = value && *value ? value : "sdl";
-  backend = makeBackend(spec);
+  std::string_view choice = value && *value ? value : "sdl";
+  backend = makeBackend(choice);
   if (!backend) {
     std::fprintf(stderr, "korali: KORALI_AUDIO=%s is not sdl, null or wav:PATH; using sdl\n",
                  value);
@@ -263,8 +263,8 @@ std::vector<AudioEvent> audioEvents(AudioCall call) {
   return out;
 }
 
-bool selectAudioBackend(std::string_view spec) {
-  auto next = makeBackend(spec);
+bool selectAudioBackend(std::string_view choice) {
+  auto next = makeBackend(choice);
   if (!next) return false;
   registerExitStep();
   closeEverything();

@@ -33,7 +33,7 @@ std::vector<AudioEvent> audioEvents(AudioCall call);  // only the events of that
 
 // Chooses the backend again as KORALI_AUDIO would ("sdl", "null", "wav:PATH"); open
 // devices and the looping sound are closed first. False for a value it does not know.
-bool selectAudioBackend(std::string_view spec);
+bool selectAudioBackend(std::string_view choice);
 std::string audioBackendName();  // the backend chosen; "null" after SDL could not start
 
 // The devices the null and capture backends list (none unless set).

@@ -245,8 +245,8 @@ TEST_F(Capture, AFileThatCannotBeCreatedFailsTheOpen) {
 }
 
 TEST(AudioBackendChoice, KnowsOnlyItsThreeNames) {
-  for (const char* spec : {"nul", "wav:", "SDL", ""}) {
-    EXPECT_FALSE(testing::selectAudioBackend(spec)) << spec;
+  for (const char* choice : {"nul", "wav:", "SDL", ""}) {
+    EXPECT_FALSE(testing::selectAudioBackend(choice)) << choice;
   }
   ASSERT_TRUE(testing::selectAudioBackend("null"));
   EXPECT_EQ(testing::audioBackendName(), "null");

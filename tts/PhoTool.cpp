@@ -1,7 +1,6 @@
 // korali-pho: prints, for each line of standard input (UTF-8), the pho lines the engine sends
 // to the synthesizer, with the factors of a start at rate 0 and pitch 0 unless given.
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>

@@ -33,6 +33,13 @@ int cursorColumn() { return console::cursorColumn(); }
 int cursorRow() { return console::cursorRow(); }
 std::string windowTitle() { return platform::windowTitle(); }
 
+long windowPixel(int x, int y) { return platform::windowPixel(x, y); }
+int cellWidth() { return platform::textMetrics().averageCharWidth; }
+int cellHeight() {
+  const platform::TextMetrics metrics = platform::textMetrics();
+  return metrics.height + metrics.externalLeading;
+}
+
 void typeKeys(std::string_view script) {
   ensureConsoleWindow();
   platform::KeyScriptDecoder decoder;

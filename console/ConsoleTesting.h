@@ -23,6 +23,12 @@ int cursorColumn();
 int cursorRow();
 std::string windowTitle();
 
+// What the window shows, for backends that draw pixels (SDL): one pixel as 0xRRGGBB (-1
+// where there is none) and the size of a character cell.
+long windowPixel(int x, int y);
+int cellWidth();
+int cellHeight();
+
 // Posts key messages to the console window (created first if need be), as the headless
 // console does for its standard input: the same notation, e.g. "hello\n", "{F5}",
 // "{Ctrl+Insert}", "{LeftClick}" (see platform/console/HeadlessInput.h). The keys arrive

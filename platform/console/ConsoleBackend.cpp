@@ -1,5 +1,7 @@
 #include "platform/console/ConsoleBackend.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -15,7 +17,24 @@ WindowHandle lastHandle = 0;
 std::string title;
 bool invalid = false;
 
+const BackendOps* namedBackend(std::string_view name) {
+  if (name == "sdl") return &sdlBackend();
+  if (name == "terminal") return &terminalBackend();
+  if (name == "headless") return &headlessBackend();
+  return nullptr;
+}
+
+// A backend that was asked for but cannot start leaves the headless one, so the program
+// still runs and its output is still seen.
 const BackendOps& chooseBackend() {
+  const char* named = std::getenv("KORALI_CONSOLE");
+  if (named && *named) {
+    const BackendOps* choice = namedBackend(named);
+    if (choice && choice->start()) return *choice;
+  } else {
+    if (sdlDisplayAvailable() && sdlBackend().start()) return sdlBackend();
+    if (isatty(0) && isatty(1) && terminalBackend().start()) return terminalBackend();
+  }
   headlessBackend().start();
   return headlessBackend();
 }

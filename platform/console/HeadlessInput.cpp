@@ -43,8 +43,9 @@ ScriptedInput press(std::uint8_t virtualKey, Modifiers modifiers, std::string ch
   return in;
 }
 
-// A character typed on its own.
-ScriptedInput typed(char c) {
+}  // namespace
+
+ScriptedInput typedInput(char c) {
   const auto byte = static_cast<unsigned char>(c);
   switch (byte) {
     case '\n': return press(VK_RETURN, {}, "\r");
@@ -64,6 +65,8 @@ ScriptedInput typed(char c) {
   return press(0, {}, std::string(1, c));
 }
 
+namespace {
+
 // A letter or digit named with its modifiers: what Windows types for it.
 ScriptedInput namedCharacterKey(char c, Modifiers modifiers) {
   const auto key = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
@@ -79,7 +82,9 @@ ScriptedInput namedCharacterKey(char c, Modifiers modifiers) {
   return press(key, modifiers, characters);
 }
 
-std::optional<ScriptedInput> named(std::string_view text) {
+}  // namespace
+
+std::optional<ScriptedInput> namedInput(std::string_view text) {
   std::string name = lower(text);
   Modifiers modifiers;
   for (;;) {
@@ -116,6 +121,8 @@ std::optional<ScriptedInput> named(std::string_view text) {
   return mouse;
 }
 
+namespace {
+
 std::size_t utf8Length(unsigned char lead) {
   if (lead < 0xC0) return 1;
   if (lead < 0xE0) return 2;
@@ -150,23 +157,23 @@ std::vector<ScriptedInput> KeyScriptDecoder::decode(bool atEnd) {
       const std::size_t close = pending_.find('}', i + 1);
       if (close == std::string::npos || close - i > kLongestName) {
         if (!atEnd && pending_.size() - i <= kLongestName) break;  // the name may still come
-      } else if (auto key = named(std::string_view(pending_).substr(i + 1, close - i - 1))) {
+      } else if (auto key = namedInput(std::string_view(pending_).substr(i + 1, close - i - 1))) {
         out.push_back(*key);
         i = close + 1;
         continue;
       }
-      out.push_back(typed('{'));
+      out.push_back(typedInput('{'));
       ++i;
     } else if (byte == '\r') {
       ++i;
     } else if (byte < 0x80) {
-      out.push_back(typed(static_cast<char>(byte)));
+      out.push_back(typedInput(static_cast<char>(byte)));
       ++i;
     } else {
       const std::size_t length = utf8Length(byte);
       if (i + length > pending_.size() && !atEnd) break;
       const std::string cp = utf8ToCp1252(std::string_view(pending_).substr(i, length));
-      for (char c : cp) out.push_back(typed(c));
+      for (char c : cp) out.push_back(typedInput(c));
       i += length;
     }
   }

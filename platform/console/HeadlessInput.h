@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ class KeyScriptDecoder {
   std::string pending_;
   std::vector<ScriptedInput> decode(bool atEnd);
 };
+
+// One key press: a character typed on its own, or a key by its name as written between the
+// braces (nothing for a name it does not know).
+ScriptedInput typedInput(char cp1252Character);
+std::optional<ScriptedInput> namedInput(std::string_view name);
 
 // Posts what one decoded input does in the window.
 void postScriptedInput(WindowHandle window, const ScriptedInput& input);

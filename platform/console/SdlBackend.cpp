@@ -1,0 +1,493 @@
+// The SDL console: a window whose surface holds the image of the text cells. Glyphs come
+// from SDL2_ttf in the face fontconfig finds for the requested name (always a monospaced
+// one), scaled to the cell when a character width is asked for. SDL events become posted
+// messages; a post from another thread wakes SDL_WaitEvent through a user event.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/console/BackendOps.h"
+#include "platform/console/KeyEvents.h"
+#include "platform/console/ScancodeTable.h"
+#include "platform/console/VirtualKeys.h"
+#include "platform/system/Text.h"
+
+namespace korali::platform {
+namespace {
+
+constexpr int kDefaultHeight = 16;  // the stock fixed font
+constexpr int kLargestCell = 400;
+constexpr std::size_t kMostGlyphs = 4096;
+
+SDL_Window* window = nullptr;
+TTF_Font* font = nullptr;
+bool requestedFont = false;  // the console font, not the stock one
+TextMetrics cell{8, 16, 0, 13, 0};
+int naturalAdvance = 8;
+Uint32 wakeEvent = 0;
+std::thread::id mainThread;
+std::unordered_map<std::uint64_t, SDL_Surface*> glyphs;
+std::array<Uint32, 256> codePoints{};
+
+SDL_Surface* surface = nullptr;  // the window's, between beginDrawing and endDrawing
+int drawingDepth = 0;
+SDL_Rect dirty{};
+bool caretVisible = false;
+SDL_Rect caret{};
+
+// --- fonts ---------------------------------------------------------------------------------
+
+std::string matchFontFile(const std::string& face, int weight, int& index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  // Without this, a missing face falls back to a proportional one.
+  FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  if (weight > 0) FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::min(weight, 1000)));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string file;
+  if (match) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+void clearGlyphs() {
+  for (auto& [key, glyph] : glyphs) SDL_FreeSurface(glyph);
+  glyphs.clear();
+}
+
+void closeFont() {
+  clearGlyphs();
+  if (font) TTF_CloseFont(font);
+  font = nullptr;
+}
+
+// Opens the face with a point size whose line height is the requested pixel height.
+TTF_Font* openSized(const std::string& file, int index, int height) {
+  TTF_Font* opened = TTF_OpenFontIndex(file.c_str(), height, index);
+  if (!opened) return nullptr;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int skip = TTF_FontLineSkip(opened);
+    if (skip <= 0 || skip == height) break;
+    const int size = std::max(1, height * height / skip);
+    if (TTF_SetFontSize(opened, size) != 0) break;
+    if (TTF_FontLineSkip(opened) > height && size > 1) TTF_SetFontSize(opened, size - 1);
+  }
+  return opened;
+}
+
+bool openFont(const std::string& face, int height, int width, int weight) {
+  closeFont();
+  int index = 0;
+  const std::string file = matchFontFile(face, weight, index);
+  if (file.empty()) return false;
+  font = openSized(file, index, std::clamp(height, 4, kLargestCell));
+  if (!font) return false;
+  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+  if (TTF_GlyphMetrics32(font, 'W', &minX, &maxX, &minY, &maxY, &advance) != 0 || advance <= 0) advance = height / 2;
+  naturalAdvance = std::max(1, advance);
+  cell.averageCharWidth = width > 0 ? std::clamp(width, 1, kLargestCell) : naturalAdvance;
+  cell.height = std::max(1, TTF_FontLineSkip(font));
+  cell.externalLeading = 0;
+  cell.ascent = TTF_FontAscent(font);
+  cell.overhang = 0;
+  return true;
+}
+
+// --- drawing -------------------------------------------------------------------------------
+
+SDL_Color sdlColour(Rgb c) { return SDL_Color{c.red, c.green, c.blue, 255}; }
+
+std::uint64_t packed(Rgb c) { return std::uint64_t{c.red} << 16 | std::uint64_t{c.green} << 8 | c.blue; }
+
+SDL_Surface* renderGlyph(unsigned char byte, Rgb text, Rgb background) {
+  SDL_Surface* glyph = SDL_CreateRGBSurfaceWithFormat(0, cell.averageCharWidth, cell.height, 32,
+                                                      surface->format->format);
+  if (!glyph) return nullptr;
+  SDL_FillRect(glyph, nullptr, SDL_MapRGB(glyph->format, background.red, background.green, background.blue));
+  if (font && byte != ' ') {
+    SDL_Surface* shaded = TTF_RenderGlyph32_Shaded(font, codePoints[byte], sdlColour(text), sdlColour(background));
+    if (shaded) {
+      SDL_Surface* converted = SDL_ConvertSurface(shaded, glyph->format, 0);
+      if (converted) {
+        // A requested character width stretches the glyph to the cell, as the console font does.
+        SDL_Rect to{0, 0, converted->w * cell.averageCharWidth / naturalAdvance, converted->h};
+        if (to.w == converted->w) SDL_BlitSurface(converted, nullptr, glyph, &to);
+        else SDL_BlitScaled(converted, nullptr, glyph, &to);
+        SDL_FreeSurface(converted);
+      }
+      SDL_FreeSurface(shaded);
+    }
+  }
+  return glyph;
+}
+
+SDL_Surface* glyphFor(unsigned char byte, Rgb text, Rgb background) {
+  const std::uint64_t key = std::uint64_t{byte} << 48 | packed(text) << 24 | packed(background);
+  if (auto found = glyphs.find(key); found != glyphs.end()) return found->second;
+  if (glyphs.size() >= kMostGlyphs) clearGlyphs();
+  SDL_Surface* glyph = renderGlyph(byte, text, background);
+  if (glyph) glyphs.emplace(key, glyph);
+  return glyph;
+}
+
+void markDirty(const SDL_Rect& r) {
+  if (dirty.w == 0 || dirty.h == 0) dirty = r;
+  else SDL_UnionRect(&dirty, &r, &dirty);
+}
+
+// The caret inverts the pixels under it; drawing takes it away first and puts it back after.
+void invertCaret() {
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  SDL_Rect r = caret;
+  const SDL_Rect all{0, 0, surface->w, surface->h};
+  if (!SDL_IntersectRect(&r, &all, &r)) return;
+  SDL_LockSurface(surface);
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+    for (int x = r.x; x < r.x + r.w; ++x) row[x] ^= 0x00FFFFFFu;
+  }
+  SDL_UnlockSurface(surface);
+  markDirty(r);
+}
+
+void begin() {
+  if (drawingDepth++ > 0 || !window) return;
+  surface = SDL_GetWindowSurface(window);
+  dirty = SDL_Rect{};
+  if (caretVisible) invertCaret();
+}
+
+void end() {
+  if (drawingDepth == 0 || --drawingDepth > 0) return;
+  if (!surface) return;
+  if (caretVisible) invertCaret();
+  if (dirty.w > 0 && dirty.h > 0) SDL_UpdateWindowSurfaceRects(window, &dirty, 1);
+  surface = nullptr;
+}
+
+void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
+  begin();
+  if (surface) {
+    for (std::size_t i = 0; i < count; ++i) {
+      SDL_Surface* glyph = glyphFor(static_cast<unsigned char>(bytes[i]), text, background);
+      SDL_Rect to{x + static_cast<int>(i) * cell.averageCharWidth, y, cell.averageCharWidth, cell.height};
+      if (glyph) SDL_BlitSurface(glyph, nullptr, surface, &to);
+    }
+    markDirty(SDL_Rect{x, y, static_cast<int>(count) * cell.averageCharWidth, cell.height});
+  }
+  end();
+}
+
+void copyArea(int x, int y, int width, int height, int toX, int toY) {
+  begin();
+  if (surface && surface->format->BytesPerPixel == 4) {
+    SDL_Rect from{x, y, width, height};
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    SDL_Rect to{toX, toY, width, height};
+    if (SDL_IntersectRect(&from, &all, &from) && SDL_IntersectRect(&to, &all, &to)) {
+      const int w = std::min(from.w, to.w), h = std::min(from.h, to.h);
+      SDL_LockSurface(surface);
+      auto* pixels = static_cast<Uint8*>(surface->pixels);
+      // Row by row, in the order that does not overwrite rows still to be copied.
+      for (int i = 0; i < h; ++i) {
+        const int r = toY <= y ? i : h - 1 - i;
+        std::memmove(pixels + (to.y + r) * surface->pitch + to.x * 4,
+                     pixels + (from.y + r) * surface->pitch + from.x * 4, static_cast<std::size_t>(w) * 4);
+      }
+      SDL_UnlockSurface(surface);
+      markDirty(SDL_Rect{to.x, to.y, w, h});
+    }
+  }
+  end();
+}
+
+void fillArea(int x, int y, int width, int height, Rgb colour) {
+  begin();
+  if (surface) {
+    const SDL_Rect r{x, y, width, height};
+    SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue));
+    markDirty(r);
+  }
+  end();
+}
+
+void showCaret(const CaretPlace& place) {
+  begin();  // takes an old caret away
+  caret = SDL_Rect{place.x, place.y, place.width, place.height};
+  caretVisible = true;
+  end();
+}
+
+void hideCaret() {
+  if (!caretVisible) return;
+  begin();  // takes the caret away
+  caretVisible = false;
+  end();
+}
+
+// --- events --------------------------------------------------------------------------------
+
+void postKey(const SDL_KeyboardEvent& key, bool down) {
+  const std::uint8_t vk = virtualKeyForScancode(key.keysym.scancode);
+  if (vk == 0 || !window) return;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+  const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  const bool system = (alt && !ctrl) || vk == VK_F10;
+  const std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  const WindowHandle handle = currentWindow();
+  postMessage(Message{handle, message, vk, 0});
+  if (!down) return;
+  // Keys that type a control character, which SDL gives no text event for.
+  int c = -1;
+  switch (vk) {
+    case VK_RETURN: c = 13; break;
+    case VK_BACK: c = 8; break;
+    case VK_TAB: c = 9; break;
+    case VK_ESCAPE: c = 27; break;
+    default:
+      if (ctrl && !alt && vk >= 'A' && vk <= 'Z') c = vk & 31;
+      break;
+  }
+  if (c >= 0) postMessage(Message{handle, system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uintptr_t>(c), 0});
+}
+
+void postText(const char* utf8) {
+  const bool system = (SDL_GetModState() & KMOD_ALT) && !(SDL_GetModState() & KMOD_CTRL);
+  const std::string text = utf8ToCp1252(utf8);
+  for (char c : text) {
+    postMessage(Message{currentWindow(), system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uint8_t>(c), 0});
+  }
+}
+
+std::uint8_t buttonKey(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return VK_LBUTTON;
+    case SDL_BUTTON_RIGHT: return VK_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return VK_MBUTTON;
+    default: return 0;
+  }
+}
+
+std::uint32_t buttonMessage(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return WM_LBUTTONDOWN;
+    case SDL_BUTTON_RIGHT: return WM_RBUTTONDOWN;
+    case SDL_BUTTON_MIDDLE: return WM_MBUTTONDOWN;
+    default: return 0;
+  }
+}
+
+void windowEvent(const SDL_WindowEvent& e) {
+  const WindowHandle handle = currentWindow();
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: postMessage(Message{handle, WM_CLOSE, 0, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: postMessage(Message{handle, WM_SETFOCUS, 0, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: postMessage(Message{handle, WM_KILLFOCUS, 0, 0}); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      postMessage(Message{handle, WM_GETMINMAXINFO, 0, 0});
+      invalidateAndPostPaint();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: invalidateAndPostPaint(); break;
+    default: break;
+  }
+}
+
+void translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: postQuitMessage(0); break;  // also SIGINT and SIGTERM
+    case SDL_WINDOWEVENT: windowEvent(e.window); break;
+    case SDL_KEYDOWN: postKey(e.key, true); break;
+    case SDL_KEYUP: postKey(e.key, false); break;
+    case SDL_TEXTINPUT: postText(e.text.text); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (const std::uint8_t key = buttonKey(e.button.button)) setAsyncKeyDown(key, e.type == SDL_MOUSEBUTTONDOWN);
+      if (e.type == SDL_MOUSEBUTTONDOWN && buttonMessage(e.button.button) != 0 && window) {
+        postMouseButton(currentWindow(), buttonMessage(e.button.button));
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (steps != 0 && window) postMouseWheel(currentWindow(), steps > 0 ? 120 : -120);
+      break;
+    }
+    default: break;
+  }
+}
+
+void poll() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) translate(e);
+}
+
+void wait(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
+void wake() {
+  // A post on the main thread is seen before the main thread waits.
+  if (std::this_thread::get_id() == mainThread) return;
+  SDL_Event e{};
+  e.type = wakeEvent;
+  SDL_PushEvent(&e);
+}
+
+constexpr EventSource kEvents{poll, wait, wake};
+
+// --- the backend ---------------------------------------------------------------------------
+
+bool start() {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (TTF_Init() != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const std::string utf8 = cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    // Decoded by hand: one to three bytes, all inside the Basic Multilingual Plane.
+    const auto u = [&](std::size_t i) { return static_cast<Uint32>(static_cast<unsigned char>(utf8[i])); };
+    if (utf8.size() == 1) codePoints[b] = u(0);
+    else if (utf8.size() == 2) codePoints[b] = (u(0) & 0x1F) << 6 | (u(1) & 0x3F);
+    else codePoints[b] = (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
+  }
+  wakeEvent = SDL_RegisterEvents(1);
+  mainThread = std::this_thread::get_id();
+  setEventSource(&kEvents);
+  return true;
+}
+
+void destroyWindow() {
+  caretVisible = false;
+  clearGlyphs();
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+}
+
+void stop() {
+  setEventSource(nullptr);
+  destroyWindow();
+  closeFont();
+  TTF_Quit();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+SystemMetrics metrics() {
+  SystemMetrics m;
+  SDL_Rect bounds{0, 0, 1024, 768}, usable{0, 0, 1024, 768};
+  SDL_GetDisplayBounds(0, &bounds);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = bounds;
+  m.screenWidth = bounds.w;
+  m.screenHeight = bounds.h;
+  m.workWidth = usable.w;
+  m.workHeight = usable.h;
+  return m;  // SDL sizes the client area: frames and caption are the window manager's
+}
+
+bool createFont(const FontRequest& request) {
+  const std::string face = cp1252ToUtf8(request.face);
+  requestedFont = openFont(face, request.height > 0 ? request.height : kDefaultHeight, request.width,
+                           request.weight);
+  if (!requestedFont) openFont("", kDefaultHeight, 0, 0);
+  return requestedFont;
+}
+
+void deleteFont() {
+  if (!requestedFont) return;
+  requestedFont = false;
+  openFont("", kDefaultHeight, 0, 0);  // drawing goes on in the stock fixed font
+}
+
+TextMetrics textMetrics() { return cell; }
+
+bool createWindow(std::string_view title, int width, int height) {
+  window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window) return false;
+  SDL_StartTextInput();
+  return true;
+}
+
+void showWindow(bool maximized) {
+  SDL_ShowWindow(window);
+  if (maximized) SDL_MaximizeWindow(window);
+  SDL_RaiseWindow(window);
+}
+
+void setTitle(std::string_view title) { SDL_SetWindowTitle(window, cp1252ToUtf8(title).c_str()); }
+
+void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  SDL_SetWindowMinimumSize(window, std::max(minWidth, 1), std::max(minHeight, 1));
+  SDL_SetWindowMaximumSize(window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+}
+
+bool isActive() { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+PixelRect windowRect() {
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return PixelRect{x, y, x + w, y + h};
+}
+
+void echoOutput(const char*, std::size_t) {}
+
+void messageBox(std::string_view text, std::string_view caption) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, cp1252ToUtf8(caption).c_str(),
+                               cp1252ToUtf8(text).c_str(), window) != 0) {
+    headlessBackend().messageBox(text, caption);  // no box on this display: a printed line
+  }
+}
+
+bool releaseScriptedKey() { return false; }
+bool inputEnded() { return false; }
+
+long pixel(int x, int y) {
+  SDL_Surface* image = SDL_GetWindowSurface(window);
+  if (!image || x < 0 || y < 0 || x >= image->w || y >= image->h || image->format->BytesPerPixel != 4) return -1;
+  SDL_LockSurface(image);
+  const Uint32 value =
+      reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch)[x];
+  SDL_UnlockSurface(image);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(value, image->format, &r, &g, &b);
+  return long{r} << 16 | long{g} << 8 | b;
+}
+
+constexpr BackendOps kOps{ConsoleBackendKind::sdl, start, stop, metrics, createFont, deleteFont,
+                          textMetrics, createWindow, showWindow, destroyWindow, setTitle,
+                          setSizeLimits, isActive, windowRect, begin, end, drawText, copyArea,
+                          fillArea, showCaret, hideCaret, echoOutput, messageBox,
+                          releaseScriptedKey, inputEnded, pixel};
+
+}  // namespace
+
+const BackendOps& sdlBackend() { return kOps; }
+
+bool sdlDisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace korali::platform

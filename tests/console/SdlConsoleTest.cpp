@@ -1,0 +1,107 @@
+// The SDL window on a private X server (Xvfb): what the cells show.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "tests/console/ConsoleFixture.h"
+
+namespace korali::console {
+namespace {
+
+constexpr long kBlue = 0x0000FF;
+constexpr long kYellow = 0xFFFF00;
+constexpr long kBlack = 0x000000;
+
+class SdlConsoleTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    startXvfb();
+    setenv("KORALI_CONSOLE", "sdl", 1);
+    unsetenv("SDL_VIDEODRIVER");
+  }
+
+  void TearDown() override {
+    ConsoleTest::TearDown();
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  // The colours of one cell's pixels.
+  static std::set<long> cellColours(int column, int row) {
+    std::set<long> colours;
+    const int w = testing::cellWidth(), h = testing::cellHeight();
+    for (int y = row * h; y < (row + 1) * h; ++y) {
+      for (int x = column * w; x < (column + 1) * w; ++x) colours.insert(testing::windowPixel(x, y));
+    }
+    return colours;
+  }
+
+ private:
+  // Xvfb picks a free display number and writes it to the pipe.
+  void startXvfb() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+
+  pid_t server_ = -1;
+};
+
+TEST_F(SdlConsoleTest, CellsShowTheTextAndBackgroundColours) {
+  writeSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\nFONTE=DejaVu Sans Mono\nALTURALETRA=24\nLARGURALETRA=12\n");
+  write("MW\r\n\r\n  M");
+  ASSERT_EQ(testing::cellWidth(), 12);
+  ASSERT_GE(testing::cellHeight(), 20);
+  for (auto [column, row] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 2}}) {
+    SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+    const std::set<long> colours = cellColours(column, row);
+    EXPECT_TRUE(colours.count(kYellow)) << "no pixel in the text colour";
+    EXPECT_TRUE(colours.count(kBlue)) << "no pixel in the background colour";
+  }
+  // Blank cells of the grid take the background colour; outside the grid is black.
+  EXPECT_EQ(cellColours(0, 1), std::set<long>{kBlue});
+  EXPECT_EQ(cellColours(79, 24), std::set<long>{kBlue});
+  EXPECT_EQ(testing::windowPixel(80 * testing::cellWidth() + 1, 5), -1);
+}
+
+TEST_F(SdlConsoleTest, AColourMapEntryAbove15DrawsBlack) {
+  writeSettings("[VIDEO]\nTABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,99\nCORFUNDO=1\nCORLETRA=14\n");
+  write("M");
+  const std::set<long> colours = cellColours(0, 0);
+  EXPECT_TRUE(colours.count(kBlack));
+  EXPECT_FALSE(colours.count(kYellow));
+}
+
+TEST_F(SdlConsoleTest, ScrollingKeepsTheImageInStepWithTheScreen) {
+  writeSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n");
+  write("M\r\n");
+  for (int i = 0; i < 24; ++i) write("\r\n");
+  // The M has left the window; every cell shows the background.
+  EXPECT_EQ(cellColours(0, 0), std::set<long>{kBlue});
+  write("M");
+  EXPECT_TRUE(cellColours(0, 24).count(kYellow));
+}
+
+}  // namespace
+}  // namespace korali::console

@@ -1,0 +1,83 @@
+// The terminal console driven through tmux: what the pane shows and what keys give.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "korali-console-" + std::to_string(getpid());
+    home_ = ::testing::TempDir() + socket_;
+    system(("mkdir -p " + home_).c_str());
+  }
+
+  void TearDown() override {
+    tmux("kill-server");
+    system(("rm -rf " + home_).c_str());
+  }
+
+  int tmux(const std::string& arguments) {
+    return system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
+  }
+
+  void start(const std::string& program) {
+    const std::string command = "env XDG_CONFIG_HOME=" + home_ + " KORALI_CONSOLE=terminal KORALI_AUDIO=null " +
+                                std::getenv("KORALI_BIN_DIR") + "/" + program;
+    ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y 30 '" + command + "'"), 0);
+  }
+
+  std::string pane() {
+    std::string text;
+    FILE* pipe = popen(("tmux -L " + socket_ + " capture-pane -p 2>/dev/null").c_str(), "r");
+    if (!pipe) return text;
+    char chunk[512];
+    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+    pclose(pipe);
+    return text;
+  }
+
+  // Waits until the pane shows the text; the pane as last seen when it never does.
+  ::testing::AssertionResult shows(const std::string& expected) {
+    std::string seen;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      seen = pane();
+      if (seen.find(expected) != std::string::npos) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ::testing::AssertionFailure() << "the pane never showed \"" << expected << "\":\n" << seen;
+  }
+
+  std::string socket_, home_;
+};
+
+TEST_F(TerminalConsoleTest, WrittenTextAppearsAndEnterAnswersALineRead) {
+  start("korali-echo");
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  tmux("send-keys -l 'hello there'");
+  ASSERT_TRUE(shows("hello there"));
+  tmux("send-keys Enter");
+  EXPECT_TRUE(shows("hello there\nhello there\n"));
+}
+
+TEST_F(TerminalConsoleTest, SpecialKeysArriveAsTwoBytes) {
+  start("console_keycodes");
+  ASSERT_TRUE(shows("keys:"));
+  // Keys one at a time, so that each reaches the program as a key of its own.
+  for (const char* key : {"F5", "Up", "C-IC", "S-IC", "C-F5", "BSpace", "Escape", "M-x", "F10", "C-a"}) {
+    tmux(std::string("send-keys ") + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  tmux("send-keys -l 'aé'");
+  // Alt+X and F10 are system keys: they give nothing.
+  EXPECT_TRUE(shows("keys: 0 63 0 72 0 255 0 254 0 98 8 27 1 97 233"));
+}
+
+}  // namespace

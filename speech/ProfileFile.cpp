@@ -149,9 +149,9 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
   // A line break would split the value into lines of their own (even new sections).
   value = value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
   const std::string path = resolveFile(file);
-  std::optional<std::string> existing = platform::readWholeFile(path);
+  const std::optional<std::string> existing = platform::readWholeFile(path);
   if (!existing && platform::fileExists(path)) return false;  // never replace what could not be read
-  std::string bytes = existing ? std::move(*existing) : std::string();
+  std::string bytes = existing ? *existing : std::string();
 
   const std::vector<Line> lines = splitLines(bytes);
   const Place place = locate(lines, section, key);
@@ -171,6 +171,8 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
     const bool endsOpen = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
     bytes += (endsOpen ? eol : "") + "[" + std::string(section) + "]" + eol + entry + eol;
   }
+  // The same value again (a default written back on every start) leaves the file alone.
+  if (existing && bytes == *existing) return true;
   return platform::replaceWholeFile(path, bytes);
 }
 

@@ -40,7 +40,9 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   (void)!::fchown(fd, old.st_uid, old.st_gid);  // may fail for another owner; the mode still holds
-  bool ok = ::fchmod(fd, old.st_mode & 07777) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+  // No fsync: a start-up writes many defaults, and the rename alone keeps readers from
+  // ever seeing half a file.
+  bool ok = ::fchmod(fd, old.st_mode & 07777) == 0 && writeAll(fd, contents);
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

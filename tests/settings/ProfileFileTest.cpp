@@ -1,6 +1,7 @@
 #include "speech/ProfileFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/settings/TempFolders.h"
 
@@ -156,6 +157,20 @@ TEST_F(ProfileFile, BinaryGarbageAndHugeValues) {
   ASSERT_TRUE(writePrivateProfileString("A", "huge", huge, "c:\\Korali.ini"));
   EXPECT_EQ(read("A", "huge", "", 50000).size(), 49999u);
   EXPECT_EQ(read("A", "huge", "", 200000), huge);
+}
+
+TEST_F(ProfileFile, TheSameValueAgainLeavesTheFileAlone) {
+  writeFile(ini(), "[A]\r\nk=1\r\n");
+  const auto inode = [&] {
+    struct stat info {};
+    stat(ini().c_str(), &info);
+    return info.st_ino;
+  };
+  const auto before = inode();
+  ASSERT_TRUE(writePrivateProfileString("A", "K", "1", "c:\\Korali.ini"));
+  EXPECT_EQ(inode(), before);
+  ASSERT_TRUE(writePrivateProfileString("A", "K", "2", "c:\\Korali.ini"));
+  EXPECT_NE(inode(), before);  // replaced as a whole
 }
 
 TEST_F(ProfileFile, ReplacingKeepsPermissionsAndLinks) {

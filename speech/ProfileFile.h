@@ -19,7 +19,11 @@ std::size_t getPrivateProfileString(std::string_view section, std::string_view k
                                     std::size_t bufferSize, std::string_view file);
 
 // Replaces the key's value, or adds the key (and its section, and the file). Every other
-// byte of the file stays as it was. Fails without effect when the file's folder is missing.
+// byte of the file stays as it was; new lines take the file's line ends (CR LF in a new
+// file). The first of duplicate sections or keys is the one read and written. Fails without
+// effect when the file's folder is missing, when the file cannot be read or written, or for
+// names that would read back as something else (an empty key, "=" in a key, "]" in a
+// section, a line break). A value is one line: text from a line break on is not written.
 bool writePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view file);
 

@@ -382,12 +382,13 @@ void destroyWindow() {
   window = nullptr;
 }
 
+// SDL video stays up until the process ends: quitting it unloads the display's libraries,
+// and a later start (tests) would only load them again.
 void stop() {
   setEventSource(nullptr);
   destroyWindow();
   closeFont();
-  TTF_Quit();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  FcFini();
 }
 
 SystemMetrics metrics() {

@@ -16,21 +16,24 @@ constexpr long kBlue = 0x0000FF;
 constexpr long kYellow = 0xFFFF00;
 constexpr long kBlack = 0x000000;
 
+// One X server for the suite: the console keeps its display connection once it has one.
 class SdlConsoleTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    startXvfb();
-    setenv("KORALI_CONSOLE", "sdl", 1);
-    unsetenv("SDL_VIDEODRIVER");
-  }
+  static void SetUpTestSuite() { startXvfb(); }
 
-  void TearDown() override {
-    ConsoleTest::TearDown();
+  static void TearDownTestSuite() {
     if (server_ > 0) {
       kill(server_, SIGTERM);
       waitpid(server_, nullptr, 0);
     }
+  }
+
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    ASSERT_GT(server_, 0);
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("KORALI_CONSOLE", "sdl", 1);
+    unsetenv("SDL_VIDEODRIVER");
   }
 
   // The colours of one cell's pixels.
@@ -45,9 +48,9 @@ class SdlConsoleTest : public ConsoleTest {
 
  private:
   // Xvfb picks a free display number and writes it to the pipe.
-  void startXvfb() {
+  static void startXvfb() {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return;
     server_ = fork();
     if (server_ == 0) {
       close(fds[0]);
@@ -61,11 +64,15 @@ class SdlConsoleTest : public ConsoleTest {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (number.empty()) {
+      waitpid(server_, nullptr, 0);
+      server_ = -1;  // Xvfb did not start
+    }
+    display_ = ":" + number;
   }
 
-  pid_t server_ = -1;
+  static inline pid_t server_ = -1;
+  static inline std::string display_;
 };
 
 TEST_F(SdlConsoleTest, CellsShowTheTextAndBackgroundColours) {

@@ -12,8 +12,10 @@ namespace korali::console {
 
 using ColourMap = std::array<std::uint8_t, 16>;  // colour code -> palette index
 
+ColourMap identityColourMap();
+
 struct DisplaySettings {
-  ColourMap colourMap{};
+  ColourMap colourMap = identityColourMap();
   bool barCaret = false;
   bool fastScrolling = false;
   std::uint8_t textAttribute = 0x0F;  // background * 16 | text colour
@@ -21,8 +23,6 @@ struct DisplaySettings {
   platform::FontRequest font;
   bool maximized = false;
 };
-
-ColourMap identityColourMap();
 
 // TABCORES: the comma-separated entries over the identity map; an element that is not a
 // whole number is stored as far as it parses and ends the list.

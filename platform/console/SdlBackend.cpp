@@ -245,10 +245,11 @@ void hideCaret() {
 // --- events --------------------------------------------------------------------------------
 
 void postKey(const SDL_KeyboardEvent& key, bool down) {
-  const std::uint8_t vk = virtualKeyForScancode(key.keysym.scancode);
+  std::uint8_t vk = virtualKeyForScancode(key.keysym.scancode);
   if (vk == 0 || !window) return;
   const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
   const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  if (vk == VK_PAUSE && ctrl) vk = VK_CANCEL;  // Ctrl+Break
   const bool system = (alt && !ctrl) || vk == VK_F10;
   const std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   const WindowHandle handle = currentWindow();

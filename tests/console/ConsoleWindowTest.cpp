@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console/VirtualKeys.h"
+#include "platform/system/Text.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace korali::console {
@@ -101,6 +102,12 @@ TEST_F(ConsoleWindowTest, BufferDoneNoticesGoToTheInstalledHandler) {
   testing::post(MM_WOM_DONE, 6, 8);
   pumpMessages();
   EXPECT_EQ(doneParameter, 5u);
+}
+
+TEST_F(ConsoleWindowTest, AMessageBoxIsAPrintedLineOnTheHeadlessConsole) {
+  ::testing::internal::CaptureStdout();
+  showMessageBox(platform::cp1252("Arquivo não encontrado").c_str(), "Prosodia");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Prosodia: Arquivo não encontrado\n");
 }
 
 using ConsoleWindowDeathTest = ConsoleWindowTest;

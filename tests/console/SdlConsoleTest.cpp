@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/console/ConsoleBackend.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace korali::console {
@@ -80,6 +81,9 @@ TEST_F(SdlConsoleTest, CellsShowTheTextAndBackgroundColours) {
   write("MW\r\n\r\n  M");
   ASSERT_EQ(testing::cellWidth(), 12);
   ASSERT_GE(testing::cellHeight(), 20);
+  const platform::PixelRect frame = platform::windowRect();
+  EXPECT_EQ(frame.right - frame.left, 80 * testing::cellWidth());
+  EXPECT_EQ(frame.bottom - frame.top, 25 * testing::cellHeight());
   for (auto [column, row] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 2}}) {
     SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
     const std::set<long> colours = cellColours(column, row);
@@ -108,6 +112,32 @@ TEST_F(SdlConsoleTest, ScrollingKeepsTheImageInStepWithTheScreen) {
   EXPECT_EQ(cellColours(0, 0), std::set<long>{kBlue});
   write("M");
   EXPECT_TRUE(cellColours(0, 24).count(kYellow));
+}
+
+TEST_F(SdlConsoleTest, TheCaretInvertsItsCellUntilRemoved) {
+  writeSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n");
+  write("M");
+  const int w = testing::cellWidth();
+  const platform::TextMetrics metrics = platform::textMetrics();
+  platform::CaretPlace place{w, metrics.ascent, w, 2, 1, 0};  // an underline in cell (1, 0)
+  platform::showCaret(place);
+  EXPECT_EQ(testing::windowPixel(w + 1, metrics.ascent), 0xFFFF00);  // blue inverted
+  EXPECT_EQ(testing::windowPixel(w + 1, metrics.ascent + 2), kBlue);
+  platform::hideCaret();
+  EXPECT_EQ(cellColours(1, 0), std::set<long>{kBlue});
+}
+
+TEST_F(SdlConsoleTest, AreasAreCopiedAndFilledInPlace) {
+  writeSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n");
+  write("\r\nM");
+  const int w = testing::cellWidth(), h = testing::cellHeight();
+  platform::beginDrawing();
+  platform::copyArea(0, h, 80 * w, 24 * h, 0, 0);  // the fast scroll's move
+  platform::fillArea(0, 24 * h, 80 * w, h, platform::Rgb{255, 0, 0});
+  platform::endDrawing();
+  EXPECT_TRUE(cellColours(0, 0).count(kYellow));
+  EXPECT_EQ(cellColours(0, 1), std::set<long>{kBlue});
+  EXPECT_EQ(cellColours(5, 24), std::set<long>{0xFF0000});
 }
 
 }  // namespace

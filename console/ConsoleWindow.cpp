@@ -203,6 +203,7 @@ void quitProgram() {
     destroyConsoleWindow();
     created = false;
   }
+  stopConsoleBackend();  // gives the terminal back even to a program that never started the console
   std::exit(0);
 }
 

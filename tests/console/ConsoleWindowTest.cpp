@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -140,6 +141,20 @@ TEST_F(ConsoleWindowDeathTest, ClosingOrQuittingEndsTheProgramAtOnce) {
         ensureConsoleWindow();
         postQuitMessage(3);
         sleepAndPump(0);
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConsoleWindowDeathTest, SignalsToTheSdlWindowAreTheQuitMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("KORALI_CONSOLE", "sdl", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ensureConsoleWindow();
+        raise(SIGTERM);
+        readKey();
         std::abort();
       },
       ::testing::ExitedWithCode(0), "");

@@ -28,9 +28,10 @@ class TerminalConsoleTest : public ::testing::Test {
     return system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
   }
 
+  // The pane shows the program's exit code when it ends.
   void start(const std::string& program) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_ + " KORALI_CONSOLE=terminal KORALI_AUDIO=null " +
-                                std::getenv("KORALI_BIN_DIR") + "/" + program;
+                                std::getenv("KORALI_BIN_DIR") + "/" + program + "; echo exit=$?; sleep 30";
     ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y 30 '" + command + "'"), 0);
   }
 
@@ -78,6 +79,13 @@ TEST_F(TerminalConsoleTest, SpecialKeysArriveAsTwoBytes) {
   tmux("send-keys -l 'aé'");
   // Alt+X and F10 are system keys: they give nothing.
   EXPECT_TRUE(shows("keys: 0 63 0 72 0 255 0 254 0 98 8 27 1 97 233"));
+}
+
+TEST_F(TerminalConsoleTest, InterruptEndsTheProgram) {
+  start("console_keycodes");
+  ASSERT_TRUE(shows("keys:"));
+  tmux("send-keys C-c");
+  EXPECT_TRUE(shows("exit=0"));
 }
 
 }  // namespace

@@ -62,9 +62,13 @@ std::string pitchPoint(Run& run, bool atWordEnd) {
   return std::to_string(position) + " " + std::to_string(hz);
 }
 
+DiphoneGapObserver gapObserver = nullptr;
+void* gapContext = nullptr;
+
 void fillDiphoneGap(Run& run, std::vector<std::string>& out) {
   if (currentPhoneme.empty()) return;
   if (!hasDiphone(run.previous, currentPhoneme)) {
+    if (gapObserver) gapObserver(run.previous, currentPhoneme, gapContext);
     if (run.previous == "r2" && hasDiphone("r2", "_")) {
       out.push_back("_ 50");
     } else if (hasDiphone(run.previous, "y")) {
@@ -140,6 +144,11 @@ bool loadDiphoneList(std::string_view fileName) {
 }
 
 void releaseDiphoneList() { diphones.clear(); }
+
+void setDiphoneGapObserver(DiphoneGapObserver observer, void* context) {
+  gapObserver = observer;
+  gapContext = context;
+}
 
 bool hasDiphone(std::string_view first, std::string_view second) {
   return std::binary_search(diphones.begin(), diphones.end(), diphoneKey(first, second));

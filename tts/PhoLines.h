@@ -16,6 +16,10 @@ bool loadDiphoneList(std::string_view fileName);
 void releaseDiphoneList();
 bool hasDiphone(std::string_view first, std::string_view second);  // letter case ignored
 
+// Called with the two names of every pair the voice lacks, as its filler is inserted.
+using DiphoneGapObserver = void (*)(std::string_view first, std::string_view second, void* context);
+void setDiphoneGapObserver(DiphoneGapObserver observer, void* context);  // nullptr: none
+
 int durationOf(std::string_view phoneme);  // the first "[DURAÇÃO]" entry of that name, else 100
 
 std::vector<std::string> buildPhoLines(const std::vector<std::string>& phonemes, double durationFactor,

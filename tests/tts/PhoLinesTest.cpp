@@ -73,6 +73,19 @@ TEST_F(PhoLinesTest, MissingDiphonesGetAFiller) {
   EXPECT_FALSE(hasDiphone("b", "a"));
 }
 
+TEST_F(PhoLinesTest, TheGapObserverSeesEveryMissingPair) {
+  withoutPitch();
+  Lines gaps;
+  setDiphoneGapObserver(
+      [](std::string_view first, std::string_view second, void* context) {
+        static_cast<Lines*>(context)->push_back(std::string(first) + "-" + std::string(second));
+      },
+      &gaps);
+  buildPhoLines({";555|arbac", "a", "r2", "b", "a", "c", ""}, 1.0, 1.0);
+  setDiphoneGapObserver(nullptr, nullptr);
+  EXPECT_EQ(gaps, (Lines{"a-r2", "r2-b", "b-a", "a-c"}));
+}
+
 TEST_F(PhoLinesTest, DiphoneListMustBeReadable) {
   EXPECT_FALSE(loadDiphoneList(dir_.path("missing.dfn")));
   EXPECT_FALSE(hasDiphone("_", "a"));

@@ -42,6 +42,16 @@ TEST(PhoTool, PrintsThePhoLinesOfEachInputLine) {
   EXPECT_NE(fast.out, slow.out.substr(0, fast.out.size()));
 }
 
+TEST(PhoTool, DefaultFactorsAreThoseOfASettingFreeStart) {
+  const std::string text = "A casa é bonita?\n";
+  const ToolRun plain = runPho(text, "");
+  ASSERT_EQ(exitCode(plain.status), 0) << plain.out;
+  EXPECT_EQ(plain.out, runPho(text, "--factors 0.8 1.0").out);
+  for (const char* other : {"--factors 1 1", "--factors 0.8 1.1"}) {
+    EXPECT_NE(plain.out, runPho(text, other).out) << other;
+  }
+}
+
 TEST(PhoTool, RefusesBadOptionsAndMissingData) {
   testing::TempDir empty;
   const std::pair<std::string, int> cases[] = {

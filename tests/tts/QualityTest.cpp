@@ -76,15 +76,15 @@ std::vector<std::string> wordPhonemes(const std::vector<std::string>& list) {
   return phonemes;
 }
 
-// Pairs of neighbouring phonemes in pho lines that the diphone list lacks.
-void collectMisses(const std::vector<std::string>& pho, std::set<std::string>& misses) {
-  std::string previous = "_";
-  for (const auto& line : pho) {
-    if (line.empty() || line[0] == ';') continue;
-    const std::string name = line.substr(0, line.find(' '));
-    if (!hasDiphone(previous, name)) misses.insert(previous + "-" + name);
-    previous = name;
-  }
+// Every pair the timing stage finds missing from the diphone list, as it fills the gap.
+void collectMisses(std::string_view text, std::set<std::string>& misses) {
+  setDiphoneGapObserver(
+      [](std::string_view first, std::string_view second, void* context) {
+        static_cast<std::set<std::string>*>(context)->insert(std::string(first) + "-" + std::string(second));
+      },
+      &misses);
+  ttsPhoLines(text);
+  setDiphoneGapObserver(nullptr, nullptr);
 }
 
 TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
@@ -113,12 +113,12 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
       report += platform::cp1252ToUtf8(words[i]) + "\t" + ours.segments + " " + ours.stressKey + "\t" +
                 theirs.segments + " " + theirs.stressKey + "\t" + espeak[i] + "\n";
     }
-    collectMisses(ttsPhoLines(words[i]), misses);
+    collectMisses(words[i], misses);
     paragraph += words[i] + (i % 12 == 11 ? ".\n" : " ");
   }
   // Pairs across word boundaries, as running text gives them.
   std::istringstream lines(paragraph);
-  for (std::string line; std::getline(lines, line);) collectMisses(ttsPhoLines(line), misses);
+  for (std::string line; std::getline(lines, line);) collectMisses(line, misses);
   if (const char* path = std::getenv("KORALI_QUALITY_REPORT")) std::ofstream(path) << report;
 
   const double wordShare = 100.0 * static_cast<double>(sameWord) / static_cast<double>(words.size());

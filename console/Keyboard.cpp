@@ -164,6 +164,10 @@ bool keyUp(std::uint8_t k) {
   if (mode == 0) return false;
   if (platform::keyIsDown(VK_CONTROL) || (k != VK_SPACE && !isLetterKey(k))) {
     clearSigns();
+    // A chord key let go with Ctrl held is up all the same: left in the held set it would
+    // keep every later chord from ending until it was pressed again.
+    held &= static_cast<std::uint8_t>(~chordBit(k));
+    if (held == 0) chord = 0;
     return false;
   }
   held &= static_cast<std::uint8_t>(~chordBit(k));

@@ -42,6 +42,7 @@ int drawingDepth = 0;
 SDL_Rect dirty{};
 bool caretVisible = false;
 SDL_Rect caret{};
+bool focused = false;  // as last told to the console
 
 // --- fonts ---------------------------------------------------------------------------------
 
@@ -185,10 +186,21 @@ void end() {
 void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
   begin();
   if (surface) {
-    for (std::size_t i = 0; i < count; ++i) {
-      SDL_Surface* glyph = glyphFor(static_cast<unsigned char>(bytes[i]), text, background);
+    const Uint32 blank = SDL_MapRGB(surface->format, background.red, background.green, background.blue);
+    for (std::size_t i = 0; i < count;) {
       SDL_Rect to{x + static_cast<int>(i) * cell.averageCharWidth, y, cell.averageCharWidth, cell.height};
-      if (glyph) SDL_BlitSurface(glyph, nullptr, surface, &to);
+      if (bytes[i] == ' ') {  // a run of blanks is one fill
+        std::size_t end = i + 1;
+        while (end < count && bytes[end] == ' ') ++end;
+        to.w = static_cast<int>(end - i) * cell.averageCharWidth;
+        SDL_FillRect(surface, &to, blank);
+        i = end;
+        continue;
+      }
+      if (SDL_Surface* glyph = glyphFor(static_cast<unsigned char>(bytes[i]), text, background)) {
+        SDL_BlitSurface(glyph, nullptr, surface, &to);
+      }
+      ++i;
     }
     markDirty(SDL_Rect{x, y, static_cast<int>(count) * cell.averageCharWidth, cell.height});
   }
@@ -295,12 +307,20 @@ std::uint32_t buttonMessage(Uint8 button) {
   }
 }
 
+void gainFocus() {
+  if (!focused) postMessage(Message{currentWindow(), WM_SETFOCUS, 0, 0});
+  focused = true;
+}
+
 void windowEvent(const SDL_WindowEvent& e) {
   const WindowHandle handle = currentWindow();
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: postMessage(Message{handle, WM_CLOSE, 0, 0}); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: postMessage(Message{handle, WM_SETFOCUS, 0, 0}); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: postMessage(Message{handle, WM_KILLFOCUS, 0, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: gainFocus(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (focused) postMessage(Message{handle, WM_KILLFOCUS, 0, 0});
+      focused = false;
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       postMessage(Message{handle, WM_GETMINMAXINFO, 0, 0});
       invalidateAndPostPaint();
@@ -324,6 +344,9 @@ void translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       if (const std::uint8_t key = buttonKey(e.button.button)) setAsyncKeyDown(key, e.type == SDL_MOUSEBUTTONDOWN);
       if (e.type == SDL_MOUSEBUTTONDOWN && buttonMessage(e.button.button) != 0 && window) {
+        // X reports the click that activates the window before the focus; the console must
+        // see the focus first, with the button down, to leave that click alone.
+        gainFocus();
         postMouseButton(currentWindow(), buttonMessage(e.button.button));
       }
       break;
@@ -424,6 +447,7 @@ bool createWindow(std::string_view title, int width, int height) {
   window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
+  focused = false;
   SDL_StartTextInput();
   return true;
 }

@@ -196,14 +196,14 @@ TEST_F(KeyboardTest, ReleasingAKeyWithCtrlOrAnotherKeyEndsTheSigns) {
   chord({'S', 'J', 'K', 'L'});
   testing::post(WM_KEYDOWN, 'F');
   testing::post(WM_KEYDOWN, VK_CONTROL);
-  testing::post(WM_KEYUP, 'F');  // with Ctrl held: types nothing
+  testing::post(WM_KEYUP, 'F');  // with Ctrl held: types nothing, and F is up
   testing::post(WM_KEYUP, VK_CONTROL);
-  chord({'F'});
+  chord({'J', 'D'});              // "i", not the 9 of number mode
   chord({'S', 'J', 'K', 'L'});
   testing::typeKeys("{Enter}");  // neither a letter nor the space bar
   chord({'F'});
   pumpMessages();
-  EXPECT_EQ(testing::queuedKeys(), "a\ra");
+  EXPECT_EQ(testing::queuedKeys(), "i\ra");
 }
 
 TEST_F(KeyboardTest, ModeSteppingAndItsTones) {

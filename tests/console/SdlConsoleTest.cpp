@@ -96,6 +96,17 @@ TEST_F(SdlConsoleTest, CellsShowTheTextAndBackgroundColours) {
   EXPECT_EQ(testing::windowPixel(80 * testing::cellWidth() + 1, 5), -1);
 }
 
+TEST_F(SdlConsoleTest, OverwrittenAndBlankedCellsAreDrawnAtOnce) {
+  writeSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n");
+  write("MMMM\r  ");
+  EXPECT_EQ(cellColours(0, 0), std::set<long>{kBlue});
+  EXPECT_EQ(cellColours(1, 0), std::set<long>{kBlue});
+  EXPECT_TRUE(cellColours(2, 0).count(kYellow));
+  write("\r\nMM\b");
+  EXPECT_EQ(cellColours(1, 1), std::set<long>{kBlue});
+  EXPECT_TRUE(cellColours(0, 1).count(kYellow));
+}
+
 TEST_F(SdlConsoleTest, AColourMapEntryAbove15DrawsBlack) {
   writeSettings("[VIDEO]\nTABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,99\nCORFUNDO=1\nCORLETRA=14\n");
   write("M");

@@ -12,18 +12,25 @@
 namespace korali::platform {
 namespace {
 
-bool connected = false;
+bool connected = false;  // a connection is open
+bool failed = false;     // BRLTTY reported an error on it: close it at the next call
 unsigned int width = 0;  // cells of the display
 std::string line;        // what is shown, code page 1252
 std::size_t offset = 0;  // the first character in the display's window
 
 // The default handler aborts the program; a braille server must outlive its BRLTTY.
-void BRLAPI_STDCALL onException(int, brlapi_packetType_t, const void*, size_t) { connected = false; }
+void BRLAPI_STDCALL onException(int, brlapi_packetType_t, const void*, size_t) { failed = true; }
+
+// The handler runs inside BrlAPI, where closing is not allowed; the close happens here.
+bool usable() {
+  if (failed) closeBrailleDisplay();
+  return connected;
+}
 
 bool draw() {
   const std::string window = cp1252ToUtf8(std::string_view(line).substr(std::min(offset, line.size()), width));
   if (brlapi_writeText(BRLAPI_CURSOR_OFF, window.c_str()) < 0) closeBrailleDisplay();
-  return connected;
+  return usable();
 }
 
 // The window position after a panning command; the same position for other keys.
@@ -50,7 +57,7 @@ std::size_t panned(brlapi_keyCode_t command) {
 }  // namespace
 
 bool openBrailleDisplay() {
-  if (connected) return true;
+  if (usable()) return true;
   std::signal(SIGPIPE, SIG_IGN);         // a BRLTTY that stops must not end the server
   std::setlocale(LC_CTYPE, "C.UTF-8");  // brlapi_writeText takes the locale's encoding
   brlapi_setExceptionHandler(onException);
@@ -65,15 +72,16 @@ bool openBrailleDisplay() {
   return true;
 }
 
-bool brailleDisplayOpen() { return connected; }
+bool brailleDisplayOpen() { return usable(); }
 
 void closeBrailleDisplay() {
   if (connected) brlapi_closeConnection();
   connected = false;
+  failed = false;
 }
 
 bool showOnBrailleDisplay(std::string_view text) {
-  if (!connected) return false;
+  if (!usable()) return false;
   line.assign(text);
   offset = 0;
   return draw();
@@ -82,7 +90,7 @@ bool showOnBrailleDisplay(std::string_view text) {
 bool handleBrailleKeys() {
   brlapi_keyCode_t code = 0;
   int got = 0;
-  while (connected && (got = brlapi_readKey(0, &code)) > 0) {
+  while (usable() && (got = brlapi_readKey(0, &code)) > 0) {
     if ((code & BRLAPI_KEY_TYPE_MASK) != BRLAPI_KEY_TYPE_CMD) continue;
     const std::size_t next = panned(code & BRLAPI_KEY_CODE_MASK);
     if (next == offset) continue;
@@ -90,7 +98,7 @@ bool handleBrailleKeys() {
     draw();
   }
   if (connected && got < 0) closeBrailleDisplay();
-  return connected;
+  return usable();
 }
 
 }  // namespace korali::platform

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -13,15 +15,14 @@ namespace {
 class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
     socket_ = "korali-console-" + std::to_string(getpid());
     home_ = ::testing::TempDir() + socket_;
-    system(("mkdir -p " + home_).c_str());
+    std::filesystem::create_directories(home_);
   }
 
   void TearDown() override {
     tmux("kill-server");
-    system(("rm -rf " + home_).c_str());
+    std::filesystem::remove_all(home_);
   }
 
   int tmux(const std::string& arguments) {
@@ -35,9 +36,11 @@ class TerminalConsoleTest : public ::testing::Test {
     ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y 30 '" + command + "'"), 0);
   }
 
-  std::string pane() {
+  // The pane's text; with escapes, also its colours as tmux writes them.
+  std::string pane(bool escapes = false) {
     std::string text;
-    FILE* pipe = popen(("tmux -L " + socket_ + " capture-pane -p 2>/dev/null").c_str(), "r");
+    const std::string options = escapes ? " capture-pane -e -p" : " capture-pane -p";
+    FILE* pipe = popen(("tmux -L " + socket_ + options + " 2>/dev/null").c_str(), "r");
     if (!pipe) return text;
     char chunk[512];
     for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
@@ -46,10 +49,10 @@ class TerminalConsoleTest : public ::testing::Test {
   }
 
   // Waits until the pane shows the text; the pane as last seen when it never does.
-  ::testing::AssertionResult shows(const std::string& expected) {
+  ::testing::AssertionResult shows(const std::string& expected, bool escapes = false) {
     std::string seen;
     for (int attempt = 0; attempt < 200; ++attempt) {
-      seen = pane();
+      seen = pane(escapes);
       if (seen.find(expected) != std::string::npos) return ::testing::AssertionSuccess();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -66,6 +69,15 @@ TEST_F(TerminalConsoleTest, WrittenTextAppearsAndEnterAnswersALineRead) {
   ASSERT_TRUE(shows("hello there"));
   tmux("send-keys Enter");
   EXPECT_TRUE(shows("hello there\nhello there\n"));
+}
+
+TEST_F(TerminalConsoleTest, CellsTakeTheNearestColoursOfTheTerminal) {
+  std::filesystem::create_directories(home_ + "/Korali");
+  std::ofstream(home_ + "/Korali/Korali.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
+  start("korali-echo");
+  // Yellow text (bright yellow, 93) on blue (256-colour cube entry 21), blanks included.
+  EXPECT_TRUE(shows("\x1b[93m\x1b[48;5;21mOl", true));
+  EXPECT_TRUE(shows("termina.      ", true));
 }
 
 TEST_F(TerminalConsoleTest, SpecialKeysArriveAsTwoBytes) {

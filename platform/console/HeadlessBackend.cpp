@@ -1,12 +1,13 @@
 // The headless console: the screen lives only in the console's memory; what the program
-// writes goes to the real standard output as UTF-8 (CR LF as LF), and a reader thread turns
-// the real standard input into key messages (HeadlessInput.h).
+// writes goes to the real standard output as UTF-8 (CR LF as LF). A reader thread decodes the
+// real standard input (HeadlessInput.h) into the scripted keyboard, which hands the program
+// one key press each time it waits for a key.
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <mutex>
-#include <cerrno>
 #include <string>
 #include <thread>
 

@@ -9,7 +9,8 @@
 // Enter, Esc, Tab, Backspace (BS), Space, a letter or a digit (with a prefix), and the
 // mouse and window: LeftClick, RightClick, MiddleClick, WheelUp, WheelDown, Close (the
 // window's close button), Break (Ctrl+Break). Braces around anything else stay as typed, so
-// "{x}" types three characters. When the input ends, a wait for a key ends the program.
+// "{x}" types three characters. Presses are handed to the program one at a time, whenever
+// it waits for a key. When the input ends, a wait for a key ends the program.
 #pragma once
 
 #include <cstdint>

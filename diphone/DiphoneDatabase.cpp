@@ -139,8 +139,9 @@ std::uint32_t findDataChunk(std::ifstream& file) {
   return 0;
 }
 
+// A fixed seed: the same text gives the same sound, run after run.
 std::minstd_rand& noiseSource() {
-  static std::minstd_rand source(std::random_device{}());
+  static std::minstd_rand source;
   return source;
 }
 

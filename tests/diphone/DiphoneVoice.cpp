@@ -10,6 +10,28 @@ namespace {
 constexpr int kNoiseLow = 88;
 constexpr int kNoiseHigh = 167;
 
+constexpr std::size_t kNoiseBurst = 300;  // samples of one burst
+
+bool isNoise(std::uint8_t b) { return b >= kNoiseLow && b <= kNoiseHigh; }
+
+// Noise is drawn from a range that holds 128, so a burst may begin or end with what looks
+// like silence; bursts are whole, so the run [begin, end) is moved until its length is.
+void wholeBursts(const std::vector<std::uint8_t>& samples, std::vector<std::pair<std::string, std::size_t>>& found,
+                 std::size_t& begin, std::size_t& end) {
+  const std::size_t extra = (end - begin) % kNoiseBurst;
+  if (extra == 0) return;
+  std::size_t trailing = 0;
+  while (trailing < extra && samples[end - 1 - trailing] == 128) ++trailing;
+  if (trailing == extra) {
+    end -= extra;  // silence after the burst
+    return;
+  }
+  const std::size_t missing = kNoiseBurst - extra;
+  if (found.empty() || found.back().first != "silence" || found.back().second < missing) return;
+  begin -= missing;  // the burst began with 128s
+  if ((found.back().second -= missing) == 0) found.pop_back();
+}
+
 std::string littleEndian(std::uint32_t value, int bytes) {
   std::string out;
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
@@ -77,24 +99,24 @@ void DiphoneVoice::writeDatabase() const {
 }
 
 std::string DiphoneVoice::runs(const std::vector<std::uint8_t>& samples) const {
-  std::string out;
+  std::vector<std::pair<std::string, std::size_t>> found;
   std::size_t i = 0;
   while (i < samples.size()) {
     const std::uint8_t b = samples[i];
-    const bool noise = b != 128 && b >= kNoiseLow && b <= kNoiseHigh;
     std::size_t end = i + 1;
-    if (noise) {
-      // Noise may pass through 128; it ends where the noise range does.
-      while (end < samples.size() && samples[end] >= kNoiseLow && samples[end] <= kNoiseHigh) ++end;
+    if (b != 128 && isNoise(b)) {
+      while (end < samples.size() && isNoise(samples[end])) ++end;
+      wholeBursts(samples, found, i, end);
+      found.emplace_back("#", end - i);
     } else {
       while (end < samples.size() && samples[end] == b) ++end;
+      const auto name = names_.find(b);
+      found.emplace_back(b == 128 ? "silence" : name == names_.end() ? "?" : name->second, end - i);
     }
-    const auto name = names_.find(b);
-    const std::string unit = noise ? "#" : b == 128 ? "silence" : name == names_.end() ? "?" : name->second;
-    if (!out.empty()) out += ' ';
-    out += unit + ":" + std::to_string(end - i);
     i = end;
   }
+  std::string out;
+  for (const auto& [unit, count] : found) out += (out.empty() ? "" : " ") + unit + ":" + std::to_string(count);
   return out;
 }
 

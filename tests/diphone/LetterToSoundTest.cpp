@@ -152,7 +152,7 @@ TEST_F(LetterToSound, RuleLinesAreCutIntoFields) {
        "(IIIIIII)=K|\r\n"           // the focus keeps 5 characters
        "XXXXXE(B)=K|\r\n"           // so does the left context
        "\r\n"
-       "()=empty focus|\r\n"        // kept, it would never advance the scan
+       "()=empty focus|\r\n"        // dropped: it would never advance the scan
        "(b)=no bucket|\r\n"
        "(\r\n");
   EXPECT_EQ(textToPhonemes("a"), "[abcdefghijk]");

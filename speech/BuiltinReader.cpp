@@ -148,6 +148,8 @@ class Reading {
   int repeats_ = 0;
 };
 
+PauseObserver pauseObserver = nullptr;
+
 }  // namespace
 
 void setReaderPauses(int fullStop, int comma, int colon) { pauses = Pauses{fullStop, comma, colon}; }
@@ -171,7 +173,10 @@ void speakPunctuation(const std::string& rest) {
     pauseFor(pauses.fullStop);
 }
 
+void setPauseObserver(PauseObserver observer) { pauseObserver = observer; }
+
 void pauseFor(int milliseconds) {
+  if (pauseObserver) pauseObserver(milliseconds);
   for (int step = 0; step < milliseconds / 50; ++step)
     if (!console::keyPressed()) console::sleepAndPump(50);
 }

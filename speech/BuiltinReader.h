@@ -18,4 +18,8 @@ void readWithBuiltinVoice(const std::string& text);
 void speakPunctuation(const std::string& rest);  // rest begins with the mark or dash
 void pauseFor(int milliseconds);                 // in 50 ms steps; a pending key skips them
 
+// Sees every pause as it begins (tests: pauses make no sound to record).
+using PauseObserver = void (*)(int milliseconds);
+void setPauseObserver(PauseObserver observer);  // nullptr: none
+
 }  // namespace korali

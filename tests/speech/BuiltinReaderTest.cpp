@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "speech/BuiltinReader.h"
 #include "speech/SpeechOut.h"
 #include "tests/speech/StartedVoice.h"
 
@@ -77,6 +78,36 @@ TEST_F(BuiltinReader, StartingAReadingClearsAnEarlierStop) {
   speakText("a");
   EXPECT_EQ(heard(), Units{"$A"});
   EXPECT_FALSE(stopRequested());
+}
+
+std::vector<int> pausesMade;
+
+class ReaderPauses : public testing::StartedVoice {
+ protected:
+  void SetUp() override {
+    startVoice("[SINTETIZADOR]\r\nPAUSAPONTO3=300\r\nPAUSAVIRG3=100\r\nPAUSADOISPONTOS3=50\r\n", {"$A", "$FICA"});
+    setPauseObserver([](int milliseconds) { pausesMade.push_back(milliseconds); });
+  }
+  void TearDown() override {
+    setPauseObserver(nullptr);
+    StartedVoice::TearDown();
+  }
+};
+
+TEST_F(ReaderPauses, PunctuationPausesComeFromTheSettings) {
+  const struct {
+    const char* text;
+    std::vector<int> pauses;
+  } cases[] = {
+      {"Fica. a", {300}}, {"Fica.", {300}},   {"a, a", {100}}, {"a - a", {100}}, {"a: a", {50}},
+      {"(a)", {50, 50}},  {"a;a", {50}},      {"3.5", {}},     {"a,a", {}},     {"12-34", {}},
+      {"www.a", {}},
+  };
+  for (const auto& c : cases) {
+    pausesMade.clear();
+    speakText(c.text);
+    EXPECT_EQ(pausesMade, c.pauses) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

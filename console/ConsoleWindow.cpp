@@ -36,7 +36,7 @@ WaveDoneHandler waveDoneHandler = nullptr;
 std::string title;
 
 std::string programTitle() {
-  std::string path = utf8ToCp1252(executablePath());
+  std::string path = executablePath();  // already code page 1252
   if (path.size() > kTitleBuffer - 1) path.resize(kTitleBuffer - 1);
   return path;
 }
@@ -133,10 +133,15 @@ void consoleStart() {
   waveDoneHandler = nullptr;
   bindStandardStreams();
   title = programTitle();
-  std::atexit(exitStep);
+  static const bool exitStepInstalled = std::atexit(exitStep) == 0;
+  (void)exitStepInstalled;
 }
 
-void consoleStop() { unbindStandardStreams(); }
+// A later consoleStart binds the streams again (tests start and stop the modules many times).
+void consoleStop() {
+  unbindStandardStreams();
+  started = false;
+}
 
 WindowHandle consoleWindow() { return window.load(); }
 

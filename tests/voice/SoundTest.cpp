@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <regex>
+#include <set>
+#include <string_view>
 
 #include "tests/voice/VoiceTestSupport.h"
 
@@ -22,13 +23,24 @@ bool clipped(const std::vector<uint8_t>& samples) {
 
 // The shares of a unit the synthesizer keeps: all of it; 60% of a syllable said before a
 // semivowel (pay: $PA, then $AY); 70% of a vowel said before a final s (as: $A, then $S).
+bool isPlainVowel(std::string_view key) { return key.size() == 1 && std::string_view("AEIOU").find(key[0]) != std::string_view::npos; }
+
+// "$" + consonant unit + vowel + an optional "CIRC".
+bool isSyllable(std::string_view key) {
+    if (!key.starts_with('$')) return false;
+    key.remove_prefix(1);
+    if (key.ends_with("CIRC")) key.remove_suffix(4);
+    if (key.size() < 2 || !isPlainVowel(key.substr(key.size() - 1))) return false;
+    static const std::set<std::string_view> consonants = {"B", "D", "F", "G", "J", "K", "L", "M", "N", "P", "R", "S", "T",
+                                                          "V", "X", "Z", "RR", "NH", "LH", "TCH", "DJ", "KS", "KW", "GW"};
+    return consonants.contains(key.substr(0, key.size() - 1));
+}
+
 std::vector<double> keptShares(const std::string& key) {
-    static const std::regex syllable(R"(\$(B|D|F|G|J|K|L|M|N|P|R|S|T|V|X|Z|RR|NH|LH|TCH|DJ|KS|KW|GW)[AEIOU](CIRC)?)");
-    static const std::regex vowel(R"(\$[AEIOU])");
-    if (std::regex_match(key, syllable)) {
+    if (isSyllable(key)) {
         return {1.0, 0.6};
     }
-    if (std::regex_match(key, vowel)) {
+    if (key.size() == 2 && key[0] == '$' && isPlainVowel(std::string_view(key).substr(1))) {
         return {1.0, 0.7};
     }
     return {1.0};

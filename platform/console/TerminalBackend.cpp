@@ -14,6 +14,7 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -265,6 +266,42 @@ void wake() {
 
 constexpr EventSource kEvents{poll, wait, wake};
 
+// --- standard error --------------------------------------------------------------------------
+
+// Messages of libraries (the sound system's, for one) would scribble over the screen; while
+// the window is open they are kept in a file and shown once the terminal is given back.
+int savedStandardError = -1;
+std::FILE* heldMessages = nullptr;
+
+void holdStandardError() {
+  if (savedStandardError >= 0 || !isatty(2)) return;
+  heldMessages = std::tmpfile();
+  if (!heldMessages) return;
+  std::fflush(stderr);
+  savedStandardError = ::dup(2);
+  if (savedStandardError < 0 || ::dup2(::fileno(heldMessages), 2) < 0) {
+    if (savedStandardError >= 0) ::close(savedStandardError);
+    savedStandardError = -1;
+    std::fclose(heldMessages);
+    heldMessages = nullptr;
+  }
+}
+
+void releaseStandardError() {
+  if (savedStandardError < 0) return;
+  std::fflush(stderr);
+  ::dup2(savedStandardError, 2);
+  ::close(savedStandardError);
+  savedStandardError = -1;
+  std::rewind(heldMessages);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, heldMessages)) > 0;) {
+    [[maybe_unused]] const ssize_t written = ::write(2, buffer, n);
+  }
+  std::fclose(heldMessages);
+  heldMessages = nullptr;
+}
+
 // --- the backend ---------------------------------------------------------------------------
 
 bool start() {
@@ -294,6 +331,7 @@ void destroyWindow() {
   windowOpen = false;
   caretVisible = false;
   endwin();
+  releaseStandardError();
 }
 
 void stop() {
@@ -323,6 +361,7 @@ TextMetrics textMetrics() { return TextMetrics{1, 1, 0, 0, 0}; }
 
 bool createWindow(std::string_view, int, int) {
   set_term(screen);
+  holdStandardError();
   refresh();  // back from endwin
   cbreak();
   noecho();

@@ -6,26 +6,25 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
+#include "tests/support/TempFolder.h"
 
 namespace korali::console {
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korali-console-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "appdata" / "Korali");
-    std::filesystem::create_directories(root_ / "windows");
-    setenv("XDG_CONFIG_HOME", (root_ / "appdata").c_str(), 1);
-    setenv("KORALI_WINDOWS_DIR", (root_ / "windows").c_str(), 1);
-    setenv("KORALI_DRIVE_C", root_.c_str(), 1);
+    ASSERT_TRUE(folder_.created());
+    const std::filesystem::path& root = folder_.path();
+    std::filesystem::create_directories(root / "appdata" / "Korali");
+    std::filesystem::create_directories(root / "windows");
+    setenv("XDG_CONFIG_HOME", (root / "appdata").c_str(), 1);
+    setenv("KORALI_WINDOWS_DIR", (root / "windows").c_str(), 1);
+    setenv("KORALI_DRIVE_C", root.c_str(), 1);
     setenv("KORALI_CONSOLE", "headless", 1);
     platform::testing::selectAudioBackend("null");
     platform::testing::startAudioRecording();
@@ -35,12 +34,11 @@ class ConsoleTest : public ::testing::Test {
   void TearDown() override {
     platform::testing::stopAudioRecording();
     testing::resetConsole();
-    std::filesystem::remove_all(root_);
   }
 
   // The settings file the console reads when its window is created.
   void writeSettings(const std::string& text) {
-    std::ofstream(root_ / "appdata" / "Korali" / "Korali.ini", std::ios::binary) << text;
+    folder_.write("appdata/Korali/Korali.ini", text);
   }
 
   static void write(const std::string& text) { writeText(text.data(), text.size()); }
@@ -59,7 +57,7 @@ class ConsoleTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path root_;
+  korali::testing::TempFolder folder_{"console"};
 };
 
 }  // namespace korali::console

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -16,13 +16,11 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     socket_ = "korali-console-" + std::to_string(getpid());
-    home_ = ::testing::TempDir() + socket_;
-    std::filesystem::create_directories(home_);
+    ASSERT_TRUE(home_.created());
   }
 
   void TearDown() override {
     tmux("kill-server");
-    std::filesystem::remove_all(home_);
   }
 
   int tmux(const std::string& arguments) {
@@ -31,8 +29,9 @@ class TerminalConsoleTest : public ::testing::Test {
 
   // The pane shows the program's exit code when it ends.
   void start(const std::string& program) {
-    const std::string command = "env XDG_CONFIG_HOME=" + home_ + " KORALI_CONSOLE=terminal KORALI_AUDIO=null " +
-                                std::getenv("KORALI_BIN_DIR") + "/" + program + "; echo exit=$?; sleep 30";
+    const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
+                                " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
+                                program + "; echo exit=$?; sleep 30";
     ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y 30 '" + command + "'"), 0);
   }
 
@@ -59,7 +58,8 @@ class TerminalConsoleTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "the pane never showed \"" << expected << "\":\n" << seen;
   }
 
-  std::string socket_, home_;
+  std::string socket_;
+  korali::testing::TempFolder home_{"terminal"};
 };
 
 TEST_F(TerminalConsoleTest, WrittenTextAppearsAndEnterAnswersALineRead) {
@@ -72,8 +72,7 @@ TEST_F(TerminalConsoleTest, WrittenTextAppearsAndEnterAnswersALineRead) {
 }
 
 TEST_F(TerminalConsoleTest, CellsTakeTheNearestColoursOfTheTerminal) {
-  std::filesystem::create_directories(home_ + "/Korali");
-  std::ofstream(home_ + "/Korali/Korali.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
+  home_.write("Korali/Korali.ini", "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n");
   start("korali-echo");
   // Yellow text (bright yellow, 93) on blue (256-colour cube entry 21), blanks included.
   EXPECT_TRUE(shows("\x1b[93m\x1b[48;5;21mOl", true));

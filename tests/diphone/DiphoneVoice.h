@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/diphone/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace korali::testing {
 
@@ -27,7 +27,7 @@ class DiphoneVoice {
   // The runs of an image's samples: "KEY:count", "silence:count" or "#:count" for noise.
   std::string runs(const std::vector<std::uint8_t>& samples) const;
 
-  TempFolder folder;
+  TempFolder folder{"diphone"};
 
  private:
   std::uint8_t nextValue();

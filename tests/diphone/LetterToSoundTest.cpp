@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/system/Text.h"
-#include "tests/diphone/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace korali {
 namespace {
@@ -33,7 +33,7 @@ class LetterToSound : public ::testing::Test {
   }
   void TearDown() override { freeRules(); }
 
-  testing::TempFolder folder;
+  testing::TempFolder folder{"diphone"};
 };
 
 struct Case {

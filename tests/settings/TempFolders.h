@@ -6,18 +6,17 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 namespace korali::testing {
 
 class TempFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korali-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_TRUE(folder_.created());
+    root = folder_.path();
     drive = root / "c";
     windows = root / "windows";
     appData = root / "appdata";
@@ -40,22 +39,15 @@ class TempFolders : public ::testing::Test {
         unsetenv(saved.name);
       }
     }
-    std::filesystem::remove_all(root);
   }
 
-  static void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  static std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  static void writeFile(const std::filesystem::path& path, const std::string& bytes) { writeFileAt(path, bytes); }
+  static std::string readFile(const std::filesystem::path& path) { return readFileAt(path); }
 
   std::filesystem::path root, drive, windows, appData;
 
  private:
+  TempFolder folder_{"settings"};
   // Variables a test may change that the next test (in the same process) expects intact.
   struct Saved {
     const char* name;

@@ -46,9 +46,7 @@ bool isReserved(std::uint8_t b) { return b >= kLowestReserved && b <= kHighestRe
 
 }  // namespace
 
-VoiceFixture::VoiceFixture() {
-  std::string pattern = (fs::temp_directory_path() / "korali-speech-XXXXXX").string();
-  root_ = mkdtemp(pattern.data());
+VoiceFixture::VoiceFixture() : folder_("speech"), root_(folder_.path().string()) {
   for (const char* folder : {"config/Korali", "c/letras", "c/difones", "windows"})
     fs::create_directories(fs::path(root_) / folder);
   setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -58,19 +56,9 @@ VoiceFixture::VoiceFixture() {
   setenv("KORALI_AUDIO", "null", 1);
 }
 
-VoiceFixture::~VoiceFixture() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+void VoiceFixture::writeSettings(const std::string& text) { folder_.write("config/Korali/Korali.ini", text); }
 
-void VoiceFixture::writeSettings(const std::string& text) {
-  std::ofstream(hostFile("config/Korali/Korali.ini"), std::ios::binary) << text;
-}
-
-std::string VoiceFixture::settingsText() const {
-  std::ifstream in(hostFile("config/Korali/Korali.ini"), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string VoiceFixture::settingsText() const { return folder_.read("config/Korali/Korali.ini"); }
 
 std::string VoiceFixture::voiceSettings() {
   return "[TRADUTOR]\r\ndirLetras=c:\\letras\r\nDIRDIFONES=c:\\difones\r\nDIRLETRAS=c:\\letras\r\n";
@@ -116,8 +104,8 @@ void VoiceFixture::writeVoice(const std::vector<std::string>& diphones) {
   std::ostringstream rules;
   rules << "; each letter says itself\r\n";
   for (char c = 'A'; c <= 'Z'; ++c) rules << '(' << c << ")=" << static_cast<char>(c - 'A' + 'a') << "|\r\n";
-  std::ofstream(hostFile("c/difones/regras.rgr"), std::ios::binary) << rules.str();
-  std::ofstream(hostFile("c/difones/portug.exc"), std::ios::binary) << "";
+  folder_.write("c/difones/regras.rgr", rules.str());
+  folder_.write("c/difones/portug.exc", "");
 }
 
 // Index records (name length, 8 name bytes, sample count, position) sorted by name.

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace korali::testing {
 
 class VoiceFixture {
  public:
   VoiceFixture();  // the folders and environment; no settings file yet
-  ~VoiceFixture();
 
   const std::string& root() const { return root_; }
   std::string hostFile(const std::string& relative) const { return root_ + "/" + relative; }
@@ -44,6 +45,7 @@ class VoiceFixture {
   std::uint8_t nextValue();
   void writeDatabase() const;
 
+  TempFolder folder_;
   std::string root_;
   int nextValue_ = 1;
   std::map<std::uint8_t, std::string> names_;

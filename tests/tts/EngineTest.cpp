@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/system/Text.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
@@ -32,10 +32,10 @@ class EngineTest : public ::testing::Test {
   void TearDown() override { releaseTtsData(); }
   void write(const std::string& ext, const std::string& utf8) { dir_.write("portug." + ext, cp1252(utf8)); }
   bool load() {
-    return loadTtsData(dir_.path("portug.nrl"), dir_.path("portug.exc"), dir_.path("portug.abr"),
-                       dir_.path("portug.pro"), dir_.path("portug.dfn"), record);
+    return loadTtsData(dir_.file("portug.nrl"), dir_.file("portug.exc"), dir_.file("portug.abr"),
+                       dir_.file("portug.pro"), dir_.file("portug.dfn"), record);
   }
-  testing::TempDir dir_;
+  testing::TempFolder dir_{"tts"};
 };
 
 TEST_F(EngineTest, TextBecomesThePhoLinesSentToTheSynthesizer) {
@@ -51,15 +51,15 @@ TEST_F(EngineTest, TextBecomesThePhoLinesSentToTheSynthesizer) {
 }
 
 TEST_F(EngineTest, ProsodyMessagesAreShownOnTheConsole) {
-  testing::TempDir home;
+  testing::TempFolder home{"tts"};
   ::setenv("KORALI_CONSOLE", "headless", 1);
-  ::setenv("XDG_CONFIG_HOME", home.path("").c_str(), 1);
-  ::setenv("KORALI_DRIVE_C", home.path("").c_str(), 1);
-  ::setenv("KORALI_WINDOWS_DIR", home.path("").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", home.file("").c_str(), 1);
+  ::setenv("KORALI_DRIVE_C", home.file("").c_str(), 1);
+  ::setenv("KORALI_WINDOWS_DIR", home.file("").c_str(), 1);
   write("pro", "[DURAÇÃO]\n[CHAVES]\n");
   ::testing::internal::CaptureStdout();
-  const bool loaded = loadTtsData(dir_.path("portug.nrl"), dir_.path("portug.exc"), dir_.path("portug.abr"),
-                                  dir_.path("portug.pro"), dir_.path("portug.dfn"));
+  const bool loaded = loadTtsData(dir_.file("portug.nrl"), dir_.file("portug.exc"), dir_.file("portug.abr"),
+                                  dir_.file("portug.pro"), dir_.file("portug.dfn"));
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(loaded);
   EXPECT_NE(out.find("Sabiatts: Prosódia: especificações ausentes\n"), std::string::npos) << out;
@@ -75,7 +75,7 @@ TEST_F(EngineTest, EachFailingFileGivesItsErrorText) {
   };
   for (const auto& [ext, error, messages] : cases) {
     SetUp();
-    std::filesystem::remove(dir_.path(std::string("portug.") + ext));
+    std::filesystem::remove(dir_.file(std::string("portug.") + ext));
     EXPECT_FALSE(load()) << ext;
     EXPECT_EQ(ttsLastError(), cp1252(error)) << ext;
     EXPECT_EQ(shown.size(), messages) << ext;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Text.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 #include "tts/Prosody.h"
 
 namespace korali::tts {
@@ -27,7 +27,7 @@ class PhoLinesTest : public ::testing::Test {
   }
   void withPitch() { prosody("0,0,0,0,0,100,110,120,130,140"); }
   void withoutPitch() { prosody("0,0,0,0,0,0,0,0,0,0"); }
-  testing::TempDir dir_;
+  testing::TempFolder dir_{"tts"};
 };
 
 TEST_F(PhoLinesTest, StressLengthensUntilASyllableMarker) {
@@ -87,9 +87,9 @@ TEST_F(PhoLinesTest, TheGapObserverSeesEveryMissingPair) {
 }
 
 TEST_F(PhoLinesTest, DiphoneListMustBeReadable) {
-  EXPECT_FALSE(loadDiphoneList(dir_.path("missing.dfn")));
+  EXPECT_FALSE(loadDiphoneList(dir_.file("missing.dfn")));
   EXPECT_FALSE(hasDiphone("_", "a"));
-  EXPECT_FALSE(loadDiphoneList(dir_.path("")));
+  EXPECT_FALSE(loadDiphoneList(dir_.file("")));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
@@ -16,7 +16,7 @@ struct ToolRun {
 };
 
 ToolRun runPho(const std::string& input, const std::string& arguments) {
-  testing::TempDir dir;
+  testing::TempFolder dir{"tts"};
   const std::string in = dir.write("in.txt", input);
   const std::string command =
       std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-pho " + arguments + " < '" + in + "' 2>&1";
@@ -53,9 +53,9 @@ TEST(PhoTool, DefaultFactorsAreThoseOfASettingFreeStart) {
 }
 
 TEST(PhoTool, RefusesBadOptionsAndMissingData) {
-  testing::TempDir empty;
+  testing::TempFolder empty{"tts"};
   const std::pair<std::string, int> cases[] = {
-      {"--factors 0 1", 2}, {"--factors x 1", 2}, {"--factors 1", 2}, {"--loud", 2}, {empty.path(""), 1}};
+      {"--factors 0 1", 2}, {"--factors x 1", 2}, {"--factors 1", 2}, {"--loud", 2}, {empty.file(""), 1}};
   for (const auto& [arguments, code] : cases) {
     const ToolRun run = runPho("casa\n", arguments);
     EXPECT_EQ(exitCode(run.status), code) << arguments << ": " << run.out;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Text.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
@@ -26,7 +26,7 @@ class ProsodyTest : public ::testing::Test {
   }
   Lines patternsOf(const std::string& text) { return assignPatterns(tokenizeForProsody(cp1252(text))); }
 
-  testing::TempDir dir_;
+  testing::TempFolder dir_{"tts"};
 };
 
 TEST_F(ProsodyTest, TokensCarryClassesAndSentenceBoundaries) {
@@ -92,7 +92,7 @@ TEST_F(ProsodyTest, EachBrokenFileShowsOneMessageAndFails) {
     EXPECT_EQ(shown, Lines{cp1252(message)});
   }
   shown.clear();
-  EXPECT_FALSE(loadProsody(dir_.path("missing.pro"), record));
+  EXPECT_FALSE(loadProsody(dir_.file("missing.pro"), record));
   EXPECT_EQ(shown, Lines{cp1252("Configuração da prosódia não foi achada")});
 }
 

@@ -10,14 +10,14 @@
 
 #include "platform/system/Text.h"
 #include "tests/tts/BroadTranscription.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 #include "tts/PhoLines.h"
 #include "tts/TtsEngine.h"
 
 namespace korali::tts {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 constexpr const char* kWordList = "/usr/share/dict/brazilian";
 constexpr std::size_t kSampleSize = 5000;
@@ -45,7 +45,7 @@ std::vector<std::string> sampleWords() {
 }
 
 // espeak-ng's transcription of every word, one process for the whole sample.
-std::vector<std::string> espeakLines(const std::vector<std::string>& words, const TempDir& dir) {
+std::vector<std::string> espeakLines(const std::vector<std::string>& words, const TempFolder& dir) {
   std::string text;
   for (const auto& w : words) text += platform::cp1252ToUtf8(w) + ".\n";
   const std::string file = dir.write("sample.txt", text);
@@ -96,7 +96,7 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
   ttsSetFactors(0.8, 1.0);
   const auto words = sampleWords();
   ASSERT_EQ(words.size(), kSampleSize);
-  TempDir dir;
+  TempFolder dir{"tts"};
   const auto espeak = espeakLines(words, dir);
   ASSERT_EQ(espeak.size(), words.size()) << "espeak-ng must print one line per word";
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Text.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
@@ -21,7 +21,7 @@ class TextNormaliserTest : public ::testing::Test {
     ASSERT_TRUE(loadAbbreviations(dir_.write("portug.abr", "; test\nDr=doutor\n  sra = senhora \nnada\n")));
   }
   void TearDown() override { releaseAbbreviations(); }
-  testing::TempDir dir_;
+  testing::TempFolder dir_{"tts"};
 };
 
 TEST_F(TextNormaliserTest, RewritesNumbersSymbolsAndAbbreviations) {
@@ -112,9 +112,9 @@ TEST(SymbolName, CoversTheThreeRanges) {
 }
 
 TEST(Abbreviations, FailsWithoutAReadableFileAndKeepsTheFirst2000) {
-  testing::TempDir dir;
-  EXPECT_FALSE(loadAbbreviations(dir.path("missing.abr")));
-  EXPECT_FALSE(loadAbbreviations(dir.path("")));  // a folder
+  testing::TempFolder dir{"tts"};
+  EXPECT_FALSE(loadAbbreviations(dir.file("missing.abr")));
+  EXPECT_FALSE(loadAbbreviations(dir.file("")));  // a folder
   std::string many;
   for (int i = 0; i <= 2000; ++i) many += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
   ASSERT_TRUE(loadAbbreviations(dir.write("many.abr", many)));

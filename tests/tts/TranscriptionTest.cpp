@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Text.h"
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
@@ -24,7 +24,7 @@ class TranscriptionTest : public ::testing::Test {
     transcribeWord(w, stress, list);
     return list;
   }
-  testing::TempDir dir_;
+  testing::TempFolder dir_{"tts"};
 };
 
 TEST_F(TranscriptionTest, RulesRewriteLettersInFileOrder) {

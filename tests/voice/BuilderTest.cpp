@@ -10,29 +10,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string builderCommand(const fs::path& into, const fs::path& rules) {
+    return "'" + program("korali-voice-builder").string() + "' '" + (into / "d").string() + "' '" +
+           (into / "l").string() + "' '" + (into / "w").string() + "' '" + rules.string() + "' '" KORALI_ESPEAK_DATA "'";
+}
+
 // Runs the builder into a folder; its exit status is 0 on success.
 int build(const fs::path& into, const fs::path& rules) {
-    const std::string command = "'" + program("korali-voice-builder").string() + "' '" + (into / "d").string() +
-                                "' '" + (into / "l").string() + "' '" + (into / "w").string() + "' '" +
-                                rules.string() + "' '" KORALI_ESPEAK_DATA "' 2> /dev/null";
-    return std::system(command.c_str());
+    return std::system((builderCommand(into, rules) + " 2> /dev/null").c_str());
 }
 
 fs::path committedRules() { return sourceRoot() / "data" / "difones" / "regras.rgr"; }
 
 TEST(VoiceBuilder, TwoBuildsGiveTheSameBytesAsTheBuildTree) {
-    const TempFolder first;
-    const TempFolder second;
-    ASSERT_EQ(build(first.path, committedRules()), 0);
-    ASSERT_EQ(build(second.path, committedRules()), 0);
+    const TempFolder first{"voice"};
+    const TempFolder second{"voice"};
+    ASSERT_EQ(build(first.path(), committedRules()), 0);
+    ASSERT_EQ(build(second.path(), committedRules()), 0);
     for (const char* file : {"DIFONES2.IND", "DIFONES2.DIF"}) {
-        EXPECT_EQ(readFile(first.path / "d" / file), readFile(second.path / "d" / file)) << file;
-        EXPECT_EQ(readFile(first.path / "d" / file), readFile(diphoneFolder() / file)) << file;
+        EXPECT_EQ(readFile(first.path() / "d" / file), readFile(second.path() / "d" / file)) << file;
+        EXPECT_EQ(readFile(first.path() / "d" / file), readFile(diphoneFolder() / file)) << file;
     }
     int clips = 0;
-    for (const auto& clip : fs::directory_iterator(first.path / "l")) {
+    for (const auto& clip : fs::directory_iterator(first.path() / "l")) {
         const auto name = clip.path().filename();
-        EXPECT_EQ(readFile(clip.path()), readFile(second.path / "l" / name)) << name;
+        EXPECT_EQ(readFile(clip.path()), readFile(second.path() / "l" / name)) << name;
         EXPECT_EQ(readFile(clip.path()), readFile(lettersFolder() / name)) << name;
         ++clips;
     }
@@ -40,7 +42,7 @@ TEST(VoiceBuilder, TwoBuildsGiveTheSameBytesAsTheBuildTree) {
 }
 
 TEST(VoiceBuilder, RulesWithUnknownPhonemesAreRefused) {
-    const TempFolder work;
+    const TempFolder work{"voice"};
     struct Case {
         const char* rule;
         bool known;
@@ -50,12 +52,20 @@ TEST(VoiceBuilder, RulesWithUnknownPhonemesAreRefused) {
         {"(E^)=E^|", true},         {"(H)=|", true},        {"; (Q)=q|", true},  // a comment
         {"(Q)= q|", false},         {"(Y)=iy?|", false},    {"(C)=c|", false},
     };
+    std::string all;
     for (const Case& c : cases) {
-        writeFile(work.path / "rules.rgr", std::string(c.rule) + "\n");
-        EXPECT_EQ(voice::unknownRuleSymbols((work.path / "rules.rgr").string()).empty(), c.known) << c.rule;
+        writeFile(work.path() / "rules.rgr", std::string(c.rule) + "\n");
+        EXPECT_EQ(voice::unknownRuleSymbols((work.path() / "rules.rgr").string()).empty(), c.known) << c.rule;
+        all += std::string(c.rule) + "\n";
     }
-    EXPECT_FALSE(voice::unknownRuleSymbols((work.path / "missing.rgr").string()).empty());
-    EXPECT_NE(build(work.path, work.path / "rules.rgr"), 0);  // the last rule written has a c
+    EXPECT_FALSE(voice::unknownRuleSymbols((work.path() / "missing.rgr").string()).empty());
+    writeFile(work.path() / "all.rgr", all);
+    EXPECT_NE(build(work.path(), work.path() / "all.rgr"), 0);
+    // Every offending line is named, so one build shows them all.
+    const std::string messages = runCommand(builderCommand(work.path(), work.path() / "all.rgr") + " 2>&1 || true");
+    for (const Case& c : cases) {
+        EXPECT_EQ(messages.find(c.rule) == std::string::npos, c.known) << c.rule << " in\n" << messages;
+    }
 }
 
 }  // namespace

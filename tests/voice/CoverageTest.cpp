@@ -13,7 +13,8 @@
 namespace korali::voicetest {
 namespace {
 
-bool missingUnit(const std::string& unit) { return unit == "#" || unit.starts_with("-"); }
+// "$NN" is the nasal tail the synthesizer falls back on when a nasal vowel has no unit.
+bool missingUnit(const std::string& unit) { return unit == "#" || unit.starts_with("-") || unit == "$NN"; }
 
 TEST(VoiceCoverage, EveryWordOfTheListFindsAllItsUnits) {
     const std::vector<std::string> runs = wordListRuns();
@@ -136,13 +137,13 @@ TEST(VoiceStress, AgreesWithEspeakOnASampleOfTheList) {
     for (std::size_t i = 0; i < sampleSize; ++i) {
         sample.push_back(words[i * (words.size() / sampleSize)]);
     }
-    const TempFolder work;
+    const TempFolder work{"voice"};
     std::string text;
     for (const std::string& word : sample) {
         text += platform::cp1252ToUtf8(word) + "\n\n";  // one paragraph, so one output line, a word
     }
-    writeFile(work.path / "sample.txt", text);
-    std::istringstream espeak(runCommand("espeak-ng -v pt-br -q -x -f '" + (work.path / "sample.txt").string() + "'"));
+    writeFile(work.path() / "sample.txt", text);
+    std::istringstream espeak(runCommand("espeak-ng -v pt-br -q -x -f '" + (work.path() / "sample.txt").string() + "'"));
     std::vector<std::string> theirs;
     for (std::string line; std::getline(espeak, line);) {
         if (line.find_first_not_of(' ') != std::string::npos) {

@@ -126,14 +126,12 @@ double spokenSeconds(const std::filesystem::path& path) {
 }
 
 TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
-    if (!std::filesystem::exists(program("korali-say"))) {
-        GTEST_SKIP() << "korali-say is not built";
-    }
+    ASSERT_TRUE(std::filesystem::exists(program("korali-say"))) << "korali-say is built by the project";
     for (const char* line : {"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
                              "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"}) {
-        const TempFolder work;
-        const auto ours = work.path / "ours.wav";
-        const auto theirs = work.path / "espeak.wav";
+        const TempFolder work{"voice"};
+        const auto ours = work.path() / "ours.wav";
+        const auto theirs = work.path() / "espeak.wav";
         runCommand(voiceEnvironment(work, "wav:" + ours.string()) + "'" + program("korali-say").string() + "' '" +
                    line + "' > /dev/null");
         runCommand("espeak-ng -v pt-br -w '" + theirs.string() + "' '" + line + "'");

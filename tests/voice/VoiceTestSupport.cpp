@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/system/Text.h"
@@ -38,22 +37,11 @@ fs::path diphoneFolder() { return dataRoot() / "lumira" / "som" / "difones"; }
 fs::path lettersFolder() { return dataRoot() / "lumira" / "som" / "letras"; }
 fs::path program(const std::string& name) { return fromEnvironment("KORALI_BIN_DIR", VOICE_TEST_BIN_DIR) / name; }
 
-TempFolder::TempFolder() {
-    std::random_device seed;
-    path = fs::temp_directory_path() / ("korali-voice-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
-
 std::string voiceEnvironment(const TempFolder& settings, const std::string& audio) {
-    fs::create_directories(settings.path / "Korali");
-    writeFile(settings.path / "Korali" / "Korali.ini",
+    fs::create_directories(settings.path() / "Korali");
+    writeFile(settings.path() / "Korali" / "Korali.ini",
               "[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n");
-    return "XDG_CONFIG_HOME='" + settings.path.string() + "' KORALI_DRIVE_C='" + dataRoot().string() +
+    return "XDG_CONFIG_HOME='" + settings.path().string() + "' KORALI_DRIVE_C='" + dataRoot().string() +
            "' KORALI_CONSOLE=headless KORALI_AUDIO='" + audio + "' ";
 }
 
@@ -70,16 +58,9 @@ std::string runCommand(const std::string& command) {
     return pclose(pipe) == 0 ? out : std::string();
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string readFile(const fs::path& path) { return testing::readFileAt(path); }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { testing::writeFileAt(path, bytes); }
 
 std::vector<std::string> wordListRuns() {
     std::ifstream in("/usr/share/dict/brazilian");
@@ -101,14 +82,14 @@ std::vector<std::string> wordListRuns() {
 }
 
 std::vector<Transcription> transcribe(const std::vector<std::string>& lines) {
-    const TempFolder work;
+    const TempFolder work{"voice"};
     std::string input;
     for (const std::string& line : lines) {
         input += platform::cp1252ToUtf8(line) + "\n";
     }
-    writeFile(work.path / "in.txt", input);
+    writeFile(work.path() / "in.txt", input);
     std::istringstream out(runCommand(voiceEnvironment(work, "null") + "'" + program("korali-phonemes").string() +
-                                      "' < '" + (work.path / "in.txt").string() + "'"));
+                                      "' < '" + (work.path() / "in.txt").string() + "'"));
     std::vector<Transcription> result;
     std::string line;
     while (std::getline(out, line)) {

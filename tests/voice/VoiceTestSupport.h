@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace korali::voicetest {
 
 std::filesystem::path dataRoot();            // KORALI_DATA_ROOT
@@ -15,12 +17,7 @@ std::filesystem::path diphoneFolder();       // <data root>/lumira/som/difones
 std::filesystem::path lettersFolder();       // <data root>/lumira/som/letras
 std::filesystem::path program(const std::string& name);  // KORALI_BIN_DIR/name
 
-// A fresh temporary folder, removed when the object goes.
-struct TempFolder {
-    TempFolder();
-    ~TempFolder();
-    std::filesystem::path path;
-};
+using korali::testing::TempFolder;
 
 // Environment for a program of the build: settings in `settings` that point the built-in
 // voice at the generated data, the headless console and the given audio backend.

@@ -2,12 +2,7 @@
 // capture files and the WAV image parser.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -181,20 +176,15 @@ TEST(WaveImageParser, FindsTheDataOrRefuses) {
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korali-capture-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(folder_.created());
     ASSERT_TRUE(testing::selectAudioBackend("wav:" + path("out.wav")));
     clearMessages();
     testing::startAudioRecording();
   }
   void TearDown() override {
     testing::selectAudioBackend("null");
-    std::filesystem::remove_all(dir_);
   }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
+  std::string path(const char* name) const { return folder_.file(name); }
 
   AudioDevice open(const AudioFormat& format) {
     AudioDevice device = 0;
@@ -202,7 +192,7 @@ class Capture : public ::testing::Test {
     return device;
   }
 
-  std::filesystem::path dir_;
+  korali::testing::TempFolder folder_{"capture"};
 };
 
 TEST_F(Capture, WritesExactlyTheQueuedBytesWithAValidHeaderAfterEachBuffer) {

@@ -67,12 +67,11 @@ class WavPlayerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korali-wav-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    setenv("KORALI_DRIVE_C", root_.c_str(), 1);
-    setenv("KORALI_WINDOWS_DIR", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    ASSERT_TRUE(folder_.created());
+    const char* root = folder_.path().c_str();
+    setenv("KORALI_DRIVE_C", root, 1);
+    setenv("KORALI_WINDOWS_DIR", root, 1);
+    setenv("XDG_CONFIG_HOME", root, 1);
     ASSERT_TRUE(platform::testing::selectAudioBackend("null"));
     platform::testing::setAudioDeviceNames({});
     wavPlayerStart();
@@ -83,18 +82,16 @@ class WavPlayerTest : public ::testing::Test {
     wavPlayerStop();
     console::testing::resetConsole();
     platform::testing::selectAudioBackend("null");
-    std::filesystem::remove_all(root_);
   }
 
   // A file under the test's drive C:; returns its host path.
   std::string file(const std::string& name, const Bytes& bytes) {
-    const std::filesystem::path path = root_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    writeFile(path.string(), bytes);
-    return path.string();
+    const std::string path = folder_.file(name);
+    writeFile(path, bytes);
+    return path;
   }
 
-  std::filesystem::path root_;
+  testing::TempFolder folder_{"wav"};
 };
 
 TEST_F(WavPlayerTest, PlaysAFileInPiecesThatNeverEndUnder256Bytes) {
@@ -234,7 +231,7 @@ TEST_F(WavPlayerTest, UnusableFilesGiveTheirResultWithoutPlaying) {
     EXPECT_EQ(playFile(file("bad.wav", c.bytes)), c.result) << c.name;
     EXPECT_TRUE(audioEvents(AudioCall::Buffer).empty()) << c.name;
   }
-  EXPECT_EQ(playFile((root_ / "missing.wav").string()), -1);
+  EXPECT_EQ(playFile(folder_.file("missing.wav")), -1);
 }
 
 TEST_F(WavPlayerTest, DataShorterThanItsHeaderSaysPlaysWhatIsThereThenFails) {

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "tests/support/TempFolder.h"
 
 namespace korali {
 
@@ -56,13 +55,13 @@ inline Bytes waveImage(const platform::AudioFormat& format, const Bytes& samples
 }
 
 inline Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = testing::readFileAt(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
+// Creates the file's parent folders too.
 inline void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  testing::writeFileAt(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace korali

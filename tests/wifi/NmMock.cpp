@@ -15,11 +15,9 @@ extern char** environ;
 
 namespace korali::test {
 
-NmMock::NmMock(const std::string& scenario) {
-  char folder[] = "/tmp/korali-nm-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  folder_ = folder;
-  logPath_ = folder_ + "/calls.log";
+NmMock::NmMock(const std::string& scenario) : folder_("nm") {
+  if (!folder_.created()) return;
+  logPath_ = folder_.file("calls.log");
   int toHelper[2], fromHelper[2];
   if (pipe2(toHelper, O_CLOEXEC) != 0) return;
   if (pipe2(fromHelper, O_CLOEXEC) != 0) return;
@@ -56,7 +54,6 @@ NmMock::~NmMock() {
   if (toHelper_ >= 0) close(toHelper_);  // the helper stops its mock and bus when its input ends
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
 std::string NmMock::callLog() const {

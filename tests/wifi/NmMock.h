@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "tests/support/TempFolder.h"
+
 namespace korali::test {
 
 class NmMock {
@@ -26,7 +28,7 @@ class NmMock {
   pid_t pid_ = -1;
   int toHelper_ = -1;
   bool ready_ = false;
-  std::string folder_;
+  korali::testing::TempFolder folder_;
   std::string logPath_;
   long logStart_ = 0;
 };

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/ScanReport.h"
 #include "platform/system/Text.h"
+#include "tests/support/TempFolder.h"
 #include "tests/wifi/NmMock.h"
 #include "tests/wifi/SpeechRecorder.h"
 #include "tests/wifi/Transcripts.h"
@@ -29,19 +28,12 @@ std::string report() {
 }
 
 std::string reportWithFixture(const std::string& fixture) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("korali-wifi-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()) + ".txt");
-  std::ofstream(path, std::ios::binary) << fixture;
-  setenv("KORALI_WLAN", ("file:" + path.string()).c_str(), 1);
-  std::string transcript = report();
-  std::filesystem::remove(path);
-  return transcript;
+  const testing::TempFolder folder("wifi");
+  setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", fixture)).c_str(), 1);
+  return report();
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+std::string fileText(const std::string& path) { return testing::readFileAt(path); }
 
 struct Case {
   const char* name;
@@ -49,7 +41,7 @@ struct Case {
   std::string body;  // between the opening lines and the closing ones; UTF-8
 };
 
-class ScanReportFixtures : public testing::TestWithParam<Case> {};
+class ScanReportFixtures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScanReportFixtures, TranscriptLineForLine) {
   EXPECT_EQ(reportWithFixture(GetParam().fixture), kStart + cp1252(GetParam().body) + kEnd);
@@ -62,7 +54,7 @@ TEST(ScanReport, TwoInterfacesOneConnectedWithThreeNetworks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, ScanReportFixtures,
-    testing::Values(
+    ::testing::Values(
         Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
         Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
         Case{"UnreadableFixtureFailsTheOpen", "[network]\n", "+ Não foi possível abrir a interface de redes móveis\n"},
@@ -88,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
              "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
              "+ Rede 1\n+ Rede aberta\n+ Nome: Î©\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
              "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {
   setenv("KORALI_WLAN", "none", 1);

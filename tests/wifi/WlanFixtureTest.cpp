@@ -4,35 +4,29 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/wlan/Wlan.h"
+#include "tests/support/TempFolder.h"
 
 namespace korali::platform {
 namespace {
 
-class WlanFixture : public testing::Test {
+class WlanFixture : public ::testing::Test {
  protected:
   void TearDown() override {
     if (handle_) WlanCloseHandle(handle_, nullptr);
-    std::filesystem::remove_all(folder_);
   }
 
   DWORD open(const std::string& fixture) {
-    const std::string path = folder_ + "/fixture.txt";
-    std::ofstream(path, std::ios::binary) << fixture;
+    const std::string path = folder_.write("fixture.txt", fixture);
     setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
     DWORD version = 0;
     return WlanOpenHandle(2, nullptr, &version, &handle_);
   }
 
   WlanHandle handle_ = 0;
-  std::string folder_ = [] {
-    char name[] = "/tmp/korali-wlan-XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
+  korali::testing::TempFolder folder_{"wlan"};
 };
 
 const char* kFixture =
@@ -160,7 +154,7 @@ TEST_F(WlanFixture, BadFilesFailTheOpen) {
     EXPECT_EQ(open(fixture), ERROR_SERVICE_NOT_ACTIVE) << fixture;
     EXPECT_EQ(handle_, 0u);
   }
-  setenv("KORALI_WLAN", ("file:" + folder_ + "/missing.txt").c_str(), 1);
+  setenv("KORALI_WLAN", ("file:" + folder_.file("missing.txt")).c_str(), 1);
   DWORD version = 0;
   EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE);
 }

@@ -1,27 +1,8 @@
-#include "tests/tts/TempDir.h"
+#include "tests/tts/TtsTesting.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace korali::tts::testing {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korali-tts-XXXXXX").string();
-  dir_ = ::mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string TempDir::write(std::string_view name, std::string_view bytes) const {
-  const std::string file = path(name);
-  std::ofstream(file, std::ios::binary) << bytes;
-  return file;
-}
-
-std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
 
 std::vector<std::string>& shownMessages() {
   static std::vector<std::string> shown;

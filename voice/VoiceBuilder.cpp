@@ -101,8 +101,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korali-voice-builder DIPHONE_FOLDER LETTERS_FOLDER WORK_FOLDER RULE_FILE ESPEAK_DATA\n");
         return 2;
     }
-    for (const std::string& line : unknownRuleSymbols(argv[4])) {
+    const std::vector<std::string> unknown = unknownRuleSymbols(argv[4]);
+    for (const std::string& line : unknown) {
         std::fprintf(stderr, "korali-voice-builder: %s: phonemes without a unit: %s\n", argv[4], line.c_str());
+    }
+    if (!unknown.empty()) {
         return 1;
     }
     std::error_code error;

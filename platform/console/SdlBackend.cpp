@@ -378,10 +378,22 @@ constexpr EventSource kEvents{poll, wait, wake};
 
 // --- the backend ---------------------------------------------------------------------------
 
+// A video driver may start and still refuse every window (a display that is gone, no
+// access to it); the console would then retry for ever, so such a driver does not count.
+bool canOpenWindows() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!probe) return false;
+  SDL_DestroyWindow(probe);
+  return true;
+}
+
 bool start() {
+  // Only drivers that show a window on the user's display: without them SDL would settle for
+  // an off-screen one that nobody sees (SDL_VIDEODRIVER still chooses, e.g. dummy in tests).
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-  if (TTF_Init() != 0) {
+  if (!canOpenWindows() || TTF_Init() != 0) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }

@@ -5,6 +5,7 @@
 #include "console/Console.h"
 #include "console/ConsoleWindow.h"
 #include "console/Tones.h"
+#include "platform/console/ConsoleBackend.h"
 #include "platform/console/KeyEvents.h"
 #include "platform/console/VirtualKeys.h"
 
@@ -219,6 +220,7 @@ void focusLost() { ignoreNextClick = false; }
 
 void setBrailleTypingMode(int m) {
   if (m > 2) m = 1;
+  if (!platform::backendReportsKeyReleases()) m = 0;  // chords need key releases
   if (m == 0) {
     chord = held = 0;
     clearSigns();

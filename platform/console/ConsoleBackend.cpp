@@ -48,6 +48,8 @@ const BackendOps& ops() {
 
 ConsoleBackendKind startConsoleBackend() { return ops().kind; }
 
+bool backendReportsKeyReleases() { return ops().kind != ConsoleBackendKind::terminal; }
+
 void stopConsoleBackend() {
   if (!backend) return;
   destroyConsoleWindow();

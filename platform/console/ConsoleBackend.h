@@ -27,6 +27,8 @@ enum class ConsoleBackendKind { sdl, terminal, headless };
 ConsoleBackendKind startConsoleBackend();
 // Closes the window and gives the terminal or display back; a later start chooses again.
 void stopConsoleBackend();
+// False for a terminal, which reports no key releases, so chords cannot be typed there.
+bool backendReportsKeyReleases();
 
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;

@@ -92,6 +92,16 @@ TEST_F(TerminalConsoleTest, SpecialKeysArriveAsTwoBytes) {
   EXPECT_TRUE(shows("keys: 0 63 0 72 0 255 0 254 0 98 8 27 1 97 233"));
 }
 
+// A terminal reports no key releases, so the window's braille typing setting stays off here.
+TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
+  home_.write("Korali/Korali.ini", "[BRAILLE]\nMODO=1\n");
+  start("korali-echo");
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  tmux("send-keys -l 'fds jk'");
+  tmux("send-keys Enter");
+  EXPECT_TRUE(shows("fds jk\nfds jk\n"));
+}
+
 TEST_F(TerminalConsoleTest, InterruptEndsTheProgram) {
   start("console_keycodes");
   ASSERT_TRUE(shows("keys:"));

@@ -359,7 +359,12 @@ bool createFont(const FontRequest&) { return true; }  // the terminal's own font
 void deleteFont() {}
 TextMetrics textMetrics() { return TextMetrics{1, 1, 0, 0, 0}; }
 
+// A terminal of fewer than 25 lines shows the rows from viewTop on: the view follows the
+// rows being written, so new lines and the echo of typed text stay in sight.
+int viewTop = 0;
+
 bool createWindow(std::string_view, int, int) {
+  viewTop = 0;
   set_term(screen);
   holdStandardError();
   refresh();  // back from endwin
@@ -410,7 +415,7 @@ void begin() { ++drawingDepth; }
 void end() {
   if (drawingDepth == 0 || --drawingDepth > 0 || !windowOpen) return;
   if (caretVisible) {
-    move(std::min(caretRow, LINES - 1), std::min(caretColumn, COLS - 1));
+    move(std::clamp(caretRow - viewTop, 0, LINES - 1), std::min(caretColumn, COLS - 1));
     curs_set(1);
   } else {
     curs_set(0);
@@ -418,12 +423,21 @@ void end() {
   refresh();
 }
 
+void followRow(int y) {
+  if (y - viewTop < LINES) return;
+  viewTop = y - LINES + 1;
+  erase();
+  invalidateAndPostPaint();
+}
+
 void putCell(int x, int y, const cchar_t& cell) {
+  y -= viewTop;
   if (x >= 0 && y >= 0 && x < COLS && y < LINES) mvadd_wch(y, x, &cell);
 }
 
 void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
   if (!windowOpen) return;
+  followRow(y);
   begin();
   const short pair = pairFor(text, background);
   for (std::size_t i = 0; i < count; ++i) {
@@ -443,7 +457,7 @@ void copyArea(int x, int y, int width, int height, int toX, int toY) {
     for (int j = 0; j < width; ++j) {
       const int c = toX <= x ? j : width - 1 - j;
       cchar_t cell;
-      if (mvin_wch(y + r, x + c, &cell) == OK) putCell(toX + c, toY + r, cell);
+      if (mvin_wch(y + r - viewTop, x + c, &cell) == OK) putCell(toX + c, toY + r, cell);
     }
   }
   end();

@@ -28,11 +28,11 @@ class TerminalConsoleTest : public ::testing::Test {
   }
 
   // The pane shows the program's exit code when it ends.
-  void start(const std::string& program) {
+  void start(const std::string& program, int lines = 30) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
                                 program + "; echo exit=$?; sleep 30";
-    ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y 30 '" + command + "'"), 0);
+    ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y " + std::to_string(lines) + " '" + command + "'"), 0);
   }
 
   // The pane's text; with escapes, also its colours as tmux writes them.
@@ -90,6 +90,19 @@ TEST_F(TerminalConsoleTest, SpecialKeysArriveAsTwoBytes) {
   tmux("send-keys -l 'aé'");
   // Alt+X and F10 are system keys: they give nothing.
   EXPECT_TRUE(shows("keys: 0 63 0 72 0 255 0 254 0 98 8 27 1 97 233"));
+}
+
+// In a terminal of 24 lines the view follows the rows being written: the 25th row, where
+// new lines and the echo of typing appear once the screen scrolls, stays in sight.
+TEST_F(TerminalConsoleTest, AShortTerminalShowsTheRowsBeingWritten) {
+  start("korali-echo", 24);
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  for (int i = 1; i <= 26; ++i) {
+    tmux("send-keys -l 'linha " + std::to_string(i) + "'");
+    tmux("send-keys Enter");
+  }
+  tmux("send-keys -l 'digitando'");
+  EXPECT_TRUE(shows("linha 26\nlinha 26\ndigitando"));
 }
 
 // A terminal reports no key releases, so the window's braille typing setting stays off here.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/system/Text.h"
 #include "speech/ConfigStore.h"
 #include "speech/ProfileFile.h"
 #include "speech/SettingValues.h"
@@ -12,14 +13,6 @@ namespace korali::console {
 namespace {
 
 constexpr std::size_t kValueBuffer = 80;
-
-bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && blankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blankOrControl(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 char upperFirst(const std::string& value) {
   return value.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
@@ -60,7 +53,7 @@ ColourMap parseColourMap(std::string_view text) {
     const std::size_t comma = rest.find(',');
     if (comma == std::string::npos) break;
     // The comma is found before trimming, so a blank in front of an element cuts it short.
-    rest = trimmed(rest);
+    rest = std::string(platform::trimBlanksAndControls(rest));
     const IntSetting element = parseIntSetting(std::string_view(rest).substr(0, comma));
     map[entry] = static_cast<std::uint8_t>(element.value);
     if (!element.valid) break;

@@ -8,6 +8,7 @@
 #include "console/Console.h"
 #include "platform/audio/Audio.h"
 #include "platform/console/ConsoleBackend.h"
+#include "platform/system/Text.h"
 
 namespace korali::console {
 namespace {
@@ -57,8 +58,6 @@ void blankRow(int r) {
   std::memset(rowChars(r), ' ', kColumns);
   std::memset(rowAttrs(r), static_cast<char>(settings.textAttribute), kColumns);
 }
-
-bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 void measureCell() {
   const platform::TextMetrics metrics = platform::textMetrics();
@@ -177,10 +176,7 @@ void drawRowSegment(int from, int to, int r) {
 
 void mirrorRow(int r) {
   const std::string_view text(rowChars(r), kColumns);
-  std::string_view title = text;
-  while (!title.empty() && blankOrControl(title.front())) title.remove_prefix(1);
-  while (!title.empty() && blankOrControl(title.back())) title.remove_suffix(1);
-  platform::setWindowTitle(title);
+  platform::setWindowTitle(platform::trimBlanksAndControls(text));
   if (brailleLinkUp()) sendBrailleLine(text);
 }
 

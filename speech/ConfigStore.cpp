@@ -1,6 +1,7 @@
 #include "speech/ConfigStore.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/Text.h"
 #include "speech/ProfileFile.h"
 
 namespace korali {
@@ -64,16 +65,6 @@ std::string expandMacros(std::string value, bool expandProgramMacro) {
   return value;
 }
 
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string trimmed(std::string text) {
-  std::size_t start = 0;
-  while (start < text.size() && isBlankOrControl(text[start])) ++start;
-  std::size_t end = text.size();
-  while (end > start && isBlankOrControl(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
-
 }  // namespace
 
 std::string configFolder() {
@@ -101,7 +92,7 @@ std::string readSetting(std::string_view section, std::string_view key) {
 }
 
 std::string readSettingOr(std::string_view section, std::string_view key, std::string_view defaultValue) {
-  std::string value = trimmed(readSetting(section, key));
+  std::string value(platform::trimBlanksAndControls(readSetting(section, key)));
   if (!value.empty()) return value;
   writeSetting(section, key, defaultValue);
   return std::string(defaultValue);

@@ -116,6 +116,13 @@ char foldCase(char c) {
   return c;
 }
 
+std::string_view trimBlanksAndControls(std::string_view text) {
+  const auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return foldCase(x) == foldCase(y); });

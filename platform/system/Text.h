@@ -23,6 +23,9 @@ std::string utf8ToCp1252(std::string_view text);
 char foldCase(char c);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The text without the blanks and control characters (codes up to 32) at both ends.
+std::string_view trimBlanksAndControls(std::string_view text);
+
 // A UTF-8 source literal as code page 1252, e.g. cp1252("Não foi possível").
 inline std::string cp1252(std::string_view utf8Literal) { return utf8ToCp1252(utf8Literal); }
 

@@ -25,7 +25,7 @@ struct TProsodia {
 struct Tables {
   std::vector<DurationEntry> durations;
   std::vector<TChave> keys;
-  std::vector<TProsodia> specifications;
+  std::vector<TProsodia> pitchPatterns;
   int hertz = 230;
   std::array<int, 10> tabHertz{};
 };
@@ -60,7 +60,7 @@ class Loader {
   Loader(const std::vector<std::string>& lines, MessageShower show) : lines_(lines), show_(show) {}
 
   bool run() {
-    return durations() && keyWords() && specifications();
+    return durations() && keyWords() && pitchPatterns();
   }
 
  private:
@@ -118,7 +118,7 @@ class Loader {
     return true;
   }
 
-  bool specifications() {
+  bool pitchPatterns() {
     const auto entries = section("[PROSÓDIA]");
     if (!entries) return fail("Prosódia: especificações ausentes");
     for (auto raw : *entries) {
@@ -183,8 +183,8 @@ class Loader {
       if (bar == std::string_view::npos) break;
       classes.remove_prefix(bar + 1);
     }
-    if (tables.specifications.size() < kMaxSpecifications) {
-      tables.specifications.push_back({fields[0], fields[1], fields[2], std::string(pattern)});
+    if (tables.pitchPatterns.size() < kMaxPitchPatterns) {
+      tables.pitchPatterns.push_back({fields[0], fields[1], fields[2], std::string(pattern)});
     }
     return true;
   }
@@ -214,7 +214,7 @@ bool loadProsody(std::string_view fileName, MessageShower show) {
   if (show == nullptr) show = showOnConsole;
   tables.durations.clear();
   tables.keys.clear();
-  tables.specifications.clear();
+  tables.pitchPatterns.clear();
   tables.hertz = 230;
   const auto lines = readDataLines(fileName);
   if (!lines) {
@@ -259,7 +259,7 @@ std::vector<std::string> assignPatterns(const std::vector<std::string>& tokens) 
     const std::string_view current = classOf(tokens[i]);
     const std::string_view next = i + 1 < tokens.size() ? classOf(tokens[i + 1]) : std::string_view();
     std::string pattern = "555";
-    for (const auto& s : tables.specifications) {
+    for (const auto& s : tables.pitchPatterns) {
       if (classMatches(s.previous, previous) && classMatches(s.current, current) && classMatches(s.next, next)) {
         pattern = s.pattern;
         break;

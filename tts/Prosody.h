@@ -1,5 +1,5 @@
 // Prosody of the Portuguese front end: the prosody file (base durations, key words with
-// their classes, pitch specifications, base frequency and frequency table), the split of a
+// their classes, pitch patterns, base frequency and frequency table), the split of a
 // normalised text into class-tagged tokens, and a three-digit pitch pattern for each token.
 // Main thread (the tables are module state).
 #pragma once
@@ -14,7 +14,7 @@ namespace korali::tts {
 
 constexpr std::size_t kMaxDurations = 100;
 constexpr std::size_t kMaxKeyWords = 1000;
-constexpr std::size_t kMaxSpecifications = 300;
+constexpr std::size_t kMaxPitchPatterns = 300;
 
 struct DurationEntry {
   std::string phoneme;  // at most 2 characters, case kept

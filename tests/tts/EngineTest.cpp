@@ -99,13 +99,13 @@ TEST_F(EngineTest, BadDataFilesAreRefusedOrReadSafely) {
     manyEntries += "w" + n + "=a" + n + "\n";
     manyDiphones += "a" + n + "-b\n";
   }
-  std::string durations, keys, specifications;
+  std::string durations, keys, pitchPatterns;
   for (int i = 0; i < 400; ++i) {
     durations += "p" + std::to_string(i) + "=50\n";
-    specifications += "ZZ||=123\n";
+    pitchPatterns += "ZZ||=123\n";
   }
   for (int i = 0; i < 3000; ++i) keys += "w" + std::to_string(i) + "=AD\n";
-  const std::string fullPro = "[DURAÇÃO]\n" + durations + "[CHAVES]\n" + keys + "[PROSÓDIA]\n" + specifications;
+  const std::string fullPro = "[DURAÇÃO]\n" + durations + "[CHAVES]\n" + keys + "[PROSÓDIA]\n" + pitchPatterns;
   struct Case {
     const char* ext;
     std::string content;  // bytes as written

@@ -19,9 +19,9 @@ class ProsodyTest : public ::testing::Test {
   void SetUp() override { shown.clear(); }
 
   // A prosody file with the three sections; body lines are UTF-8.
-  bool load(const std::string& durations, const std::string& keys, const std::string& specifications) {
+  bool load(const std::string& durations, const std::string& keys, const std::string& pitchPatterns) {
     return loadProsody(dir_.write("portug.pro", cp1252("[DURAÇÃO]\n" + durations + "[CHAVES]\n" + keys +
-                                                        "[PROSÓDIA]\n" + specifications)),
+                                                        "[PROSÓDIA]\n" + pitchPatterns)),
                        record);
   }
   Lines patternsOf(const std::string& text) { return assignPatterns(tokenizeForProsody(cp1252(text))); }
@@ -116,12 +116,12 @@ std::string letters(int i) {
 }
 
 TEST_F(ProsodyTest, EntriesPastTheCapacitiesAreIgnored) {
-  std::string durations, keys, specifications;
+  std::string durations, keys, pitchPatterns;
   for (int i = 0; i < 101; ++i) durations += "p" + std::to_string(i % 10) + "=" + std::to_string(i) + "\n";
   for (int i = 0; i < 1001; ++i) keys += letters(i) + "=K" + std::to_string(i % 10) + "\n";
-  for (int i = 0; i < 300; ++i) specifications += "ZZ||=111\n";
-  specifications += "||=222\n";
-  ASSERT_TRUE(load(durations, keys, specifications));
+  for (int i = 0; i < 300; ++i) pitchPatterns += "ZZ||=111\n";
+  pitchPatterns += "||=222\n";
+  ASSERT_TRUE(load(durations, keys, pitchPatterns));
   EXPECT_EQ(durationEntries().size(), kMaxDurations);
   EXPECT_EQ(tokenizeForProsody(letters(999) + " " + letters(1000)),
             (Lines{"[--]", "[K9]" + letters(999), "[XX]" + letters(1000)}));

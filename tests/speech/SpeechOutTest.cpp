@@ -109,6 +109,17 @@ TEST_F(FrontDoor, SpeedChoosesTheSynthesizerKeys) {
   }
 }
 
+TEST_F(FrontDoor, FastPlayComesFromTheSpeedsKey) {
+  startVoice("", {"$A"});
+  const std::pair<const char*, bool> cases[] = {{"S", true}, {"x", true}, {"", false}, {"nao", false}, {"N", false}};
+  for (const auto& [value, expected] : cases) {
+    speechFinish();
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[SINTETIZADOR]\r\nRAPIDINHO3=" + value + "\r\n");
+    speechStart(0, "");
+    EXPECT_EQ(fastPlay(), expected) << "RAPIDINHO3=" << value;
+  }
+}
+
 TEST_F(FrontDoor, MagnificationOpensTheConsoleAtStart) {
   const struct {
     const char* ampliacao;

@@ -15,6 +15,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -77,11 +78,10 @@ void writeGeneratedVoice(const std::string& c) {
 // The installed voice of the build when it has been generated, else a generated one; the
 // settings, the Windows folder and a generated voice live in a temporary folder.
 struct BenchVoice {
-  std::string root;
+  korali::testing::TempFolder folder{"bench-diphone"};
+  std::string root = folder.path().string();
   std::string name;
   BenchVoice() {
-    std::string pattern = (fs::temp_directory_path() / "korali-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     for (const char* sub : {"config/Korali", "c/lumira/som/letras", "c/lumira/som/difones", "windows"})
       fs::create_directories(root + "/" + sub);
     const std::string installed = platform::dataRoot();
@@ -101,7 +101,6 @@ struct BenchVoice {
   ~BenchVoice() {
     synthFinish();
     stopModules();
-    fs::remove_all(root);
   }
 };
 

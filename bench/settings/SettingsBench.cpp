@@ -8,13 +8,13 @@
 #include <string>
 
 #include "speech/ConfigStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 struct SettingsFile {
   SettingsFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korali-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
+    const std::filesystem::path& root = folder.path();
     std::filesystem::create_directories(root / "Korali");
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     setenv("KORALI_WINDOWS_DIR", root.c_str(), 1);
@@ -25,8 +25,7 @@ struct SettingsFile {
     }
     out << "[TRADUTOR]\r\nDIRLETRAS=@\\som\\letras\r\n";
   }
-  ~SettingsFile() { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
+  korali::testing::TempFolder folder{"bench-settings"};
 };
 
 SettingsFile& settings() {

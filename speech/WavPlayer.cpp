@@ -15,6 +15,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/messages/MessageQueue.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Text.h"
 #include "speech/ConfigStore.h"
 #include "speech/ProfileFile.h"
 
@@ -147,12 +148,6 @@ std::string upper1252(std::string text) {
     if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) c = static_cast<char>(b - 32);
   }
   return text;
-}
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // "c:\som\a.wav" -> "c:\som\rapido\a.wav"; the separator of the path is kept.
@@ -355,7 +350,7 @@ int outputDevice() { return player.deviceId; }
 std::vector<std::string> listOutputDevices() {
   std::vector<std::string> names;
   const int count = platform::audioDeviceCount();
-  for (int id = 0; id < count; ++id) names.push_back(trimBlanks(platform::audioDeviceName(id)));
+  for (int id = 0; id < count; ++id) names.emplace_back(platform::trimBlanks(platform::audioDeviceName(id)));
   return names;
 }
 

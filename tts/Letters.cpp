@@ -61,11 +61,4 @@ std::string lowerText(std::string_view text) {
 
 bool isLetter(char c) { return tables().letter[static_cast<unsigned char>(c)]; }
 
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace korali::tts

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/Text.h"
+
 namespace korali::tts {
 
 char upperChar(char c);
@@ -15,7 +17,6 @@ std::string lowerText(std::string_view text);
 // A-Z, a-z and the accented letters the normaliser and the tokenizer keep as letters.
 bool isLetter(char c);
 
-// Strips blanks (and only blanks) at both ends.
-std::string_view trimBlanks(std::string_view text);
+using platform::trimBlanks;  // blanks (and only blanks) at both ends
 
 }  // namespace korali::tts

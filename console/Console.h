@@ -28,6 +28,7 @@ bool keyPressed();  // pumps, then tells whether a key is queued; never waits, n
 std::uint8_t readKey();
 void sleepAndPump(std::uint16_t ms);
 [[noreturn]] void quitProgram();
+void setExitCode(int code);  // the status quitProgram ends the process with (0 until set)
 
 // The MM_WOM_DONE slot: the WAV player installs its buffer-done handler and switches it on.
 using WaveDoneHandler = void (*)(WindowHandle window, std::uintptr_t wParam, std::intptr_t lParam);

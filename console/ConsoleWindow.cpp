@@ -32,6 +32,7 @@ bool waiting = false;
 bool breakOn = true;
 bool detached = false;  // handed to the default procedure: the program is ending
 bool started = false;
+int exitCode = 0;  // set by programs that end in failure
 WaveDoneHandler waveDoneHandler = nullptr;
 std::string title;
 
@@ -209,8 +210,10 @@ void quitProgram() {
     created = false;
   }
   stopConsoleBackend();  // gives the terminal back even to a program that never started the console
-  std::exit(0);
+  std::exit(exitCode);
 }
+
+void setExitCode(int code) { exitCode = code; }
 
 void closeWindowForTests() {
   if (created) {

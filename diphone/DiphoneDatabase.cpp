@@ -171,7 +171,9 @@ std::string databaseKey(const std::string& key) {
 // shared with everything else and ends as it began anyway.
 bool openDatabase() {
   closeDatabase();
-  letters = readFolder("dirLetras", "");
+  // Without the key the clips are those of the installed data, like the named clips'
+  // DIRLETRAS: a missing or deleted settings file must not silence the voice.
+  letters = readFolder("dirLetras", "c:\\lumira\\som\\letras");
   if (!platform::directoryExists(letters)) return false;
   letters = withSeparator(letters);
   diphones = readFolder("DIRDIFONES", "c:\\lumira\\som\\difones");

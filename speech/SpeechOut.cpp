@@ -17,6 +17,7 @@
 #include "speech/SettingValues.h"
 #include "speech/SpeechServer.h"
 #include "speech/WavPlayer.h"
+#include "tools/ExitCodes.h"
 
 namespace korali {
 namespace {
@@ -91,6 +92,7 @@ void applySynthesizerSettings(int speed) {
 }
 
 [[noreturn]] void failStart(int code) {
+  console::setExitCode(kExitFailure);  // the wait below may end the program too
   std::cout << platform::cp1252("Erro de inicialização: ") << code << "\r\n"
             << "Banco de dados de voz: " << diphoneDatabaseName() << "\r\n"
             << std::flush;

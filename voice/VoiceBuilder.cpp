@@ -4,6 +4,7 @@
 #include "voice/EspeakVoice.h"
 #include "voice/Inventory.h"
 #include "voice/SoundShaping.h"
+#include "tools/CommandLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,27 +97,38 @@ bool writeClips(const fs::path& folder) {
 
 }  // namespace
 
+const korali::ProgramHelp kHelp{
+    "korali-voice-builder",
+    "PASTA_DIFONES PASTA_LETRAS PASTA_TRABALHO ARQUIVO_DE_REGRAS DADOS_ESPEAK",
+    "Gera, a partir do espeak-ng, o banco de difones da voz embutida (DIFONES2.IND e\n"
+    "DIFONES2.DIF em PASTA_DIFONES) e os sons gravados de letras, números e sinais (em\n"
+    "PASTA_LETRAS). Confere antes que cada fonema de ARQUIVO_DE_REGRAS tem uma unidade.\n"
+    "DADOS_ESPEAK é a pasta de dados do espeak-ng. A compilação o executa sozinha.\n",
+    "",
+    {},
+    "  1  uma regra sem unidade, o espeak-ng não começou ou um arquivo não foi escrito\n"};
+
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: korali-voice-builder DIPHONE_FOLDER LETTERS_FOLDER WORK_FOLDER RULE_FILE ESPEAK_DATA\n");
-        return 2;
+    const std::vector<std::string> operands = korali::parseCommandLine(argc, argv, kHelp).operands;
+    if (operands.size() != 5) {
+        korali::usageError(kHelp, "são precisos 5 argumentos");
     }
-    const std::vector<std::string> unknown = unknownRuleSymbols(argv[4]);
+    const std::vector<std::string> unknown = unknownRuleSymbols(operands[3]);
     for (const std::string& line : unknown) {
-        std::fprintf(stderr, "korali-voice-builder: %s: phonemes without a unit: %s\n", argv[4], line.c_str());
+        std::fprintf(stderr, "korali-voice-builder: %s: phonemes without a unit: %s\n", operands[3].c_str(), line.c_str());
     }
     if (!unknown.empty()) {
         return 1;
     }
     std::error_code error;
-    fs::create_directories(argv[1], error);
-    fs::create_directories(argv[2], error);
-    fs::create_directories(argv[3], error);
-    if (!startEspeak(argv[5], argv[3])) {
+    fs::create_directories(operands[0], error);
+    fs::create_directories(operands[1], error);
+    fs::create_directories(operands[2], error);
+    if (!startEspeak(operands[4], operands[2])) {
         std::fprintf(stderr, "korali-voice-builder: espeak-ng cannot start\n");
         return 1;
     }
-    const bool done = writeDatabase(argv[1]) && writeClips(argv[2]);
+    const bool done = writeDatabase(operands[0]) && writeClips(operands[1]);
     stopEspeak();
     return done ? 0 : 1;
 }

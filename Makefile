@@ -3,6 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
+# What the detector needs at run time: its program, the braille server, the voice data and
+# the settings mender of the set-up.
+RUN_TARGETS := korali-wifi tactimo korali_voice korali-settings
+MAKEFLAGS += --no-print-directory
 
 .PHONY: deps configure build test run settings bench clean
 
@@ -23,10 +27,13 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-settings:
-	@tools/default-settings.sh
+settings: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target korali-settings
+	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 
-run: build settings
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 	@if [ -x $(BUILD)/bin/korali-wifi ]; then exec $(BUILD)/bin/korali-wifi; else exec $(BUILD)/bin/korali-echo; fi
 
 bench: build

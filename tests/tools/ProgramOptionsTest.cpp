@@ -40,7 +40,7 @@ class Programs : public ::testing::Test {
 };
 
 const char* const kPrograms[] = {"korali-wifi", "korali-echo", "korali-say", "korali-phonemes",
-                                 "korali-pho", "tactimo", "korali-voice-builder"};
+                                 "korali-pho", "tactimo", "korali-voice-builder", "korali-settings"};
 
 TEST_F(Programs, HelpAndVersionAnswerAndDoNothingElse) {
   for (const std::string program : kPrograms) {

@@ -27,7 +27,9 @@ void pumpWindowMessages();
 bool keyPressed();  // pumps, then tells whether a key is queued; never waits, never takes it
 std::uint8_t readKey();
 void sleepAndPump(std::uint16_t ms);
-[[noreturn]] void quitProgram();
+// Ends the program at once with the exit code (0: success). From then on nothing opens the
+// console again: output is dropped, key tests find no key, and a key read gives Enter.
+[[noreturn]] void quitProgram(int exitCode = 0);
 
 // The MM_WOM_DONE slot: the WAV player installs its buffer-done handler and switches it on.
 using WaveDoneHandler = void (*)(WindowHandle window, std::uintptr_t wParam, std::intptr_t lParam);

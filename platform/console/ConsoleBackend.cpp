@@ -14,6 +14,7 @@ namespace {
 const BackendOps* backend = nullptr;
 std::atomic<WindowHandle> window{0};  // read by the headless key reader
 WindowHandle lastHandle = 0;
+int windowsCreated = 0;
 std::string title;
 bool invalid = false;
 
@@ -74,9 +75,12 @@ WindowHandle createConsoleWindow(std::string_view windowTitle, int width, int he
   title = windowTitle;
   window = ++lastHandle;
   if (!ops().createWindow(title, width, height)) window = 0;
+  else ++windowsCreated;
   invalid = window != 0;
   return window;
 }
+
+int consoleWindowsCreated() { return windowsCreated; }
 
 void showConsoleWindow(bool maximized) {
   if (window) ops().showWindow(maximized);
@@ -138,7 +142,10 @@ void hideCaret() {
   if (window) ops().hideCaret();
 }
 
-void echoOutput(const char* bytes, std::size_t count) { ops().echoOutput(bytes, count); }
+// Output that comes after the backend stopped (a program ending) starts no backend again.
+void echoOutput(const char* bytes, std::size_t count) {
+  if (backend) backend->echoOutput(bytes, count);
+}
 void messageBox(std::string_view text, std::string_view caption) { ops().messageBox(text, caption); }
 bool releaseScriptedKey() { return ops().releaseScriptedKey(); }
 bool consoleInputEnded() { return ops().inputEnded(); }

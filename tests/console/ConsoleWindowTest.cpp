@@ -105,6 +105,22 @@ TEST_F(ConsoleWindowTest, BufferDoneNoticesGoToTheInstalledHandler) {
   EXPECT_EQ(doneParameter, 5u);
 }
 
+// The front door starts and stops the modules once per speech session; the window stays.
+TEST_F(ConsoleWindowTest, ASecondStartKeepsTheWindowThatTakesBufferDoneNotices) {
+  consoleStart();
+  ensureConsoleWindow();
+  const WindowHandle first = consoleWindow();
+  consoleStop();
+  consoleStart();
+  EXPECT_EQ(consoleWindow(), first);
+  setWaveDoneHandler(recordDone);
+  postMessage(Message{consoleWindow(), MM_WOM_DONE, 9, 11});
+  pumpMessages();
+  EXPECT_EQ(doneTag, 11);
+  setWaveDoneHandler(nullptr);
+  consoleStop();
+}
+
 TEST_F(ConsoleWindowTest, AMessageBoxIsAPrintedLineOnTheHeadlessConsole) {
   ::testing::internal::CaptureStdout();
   showMessageBox(platform::cp1252("Arquivo não encontrado").c_str(), "Prosodia");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,10 +30,15 @@ const BackendOps* namedBackend(std::string_view name) {
 // still runs and its output is still seen.
 const BackendOps& chooseBackend() {
   const char* named = std::getenv("KORALI_CONSOLE");
-  if (named && *named) {
-    const BackendOps* choice = namedBackend(named);
-    if (choice && choice->start()) return *choice;
+  const BackendOps* choice = named && *named ? namedBackend(named) : nullptr;
+  if (choice) {
+    if (choice->start()) return *choice;
+    std::fprintf(stderr, "korali: KORALI_CONSOLE=%s cannot start here; using headless\n", named);
   } else {
+    if (named && *named) {
+      std::fprintf(stderr, "korali: KORALI_CONSOLE=%s is not sdl, terminal or headless; ignored\n",
+                   named);
+    }
     if (sdlDisplayAvailable() && sdlBackend().start()) return sdlBackend();
     if (isatty(0) && isatty(1) && terminalBackend().start()) return terminalBackend();
   }

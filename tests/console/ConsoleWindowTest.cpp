@@ -127,6 +127,18 @@ TEST_F(ConsoleWindowTest, AMessageBoxIsAPrintedLineOnTheHeadlessConsole) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Prosodia: Arquivo não encontrado\n");
 }
 
+// A network's name is outside text: its control bytes must not reach the user's terminal.
+TEST_F(ConsoleWindowTest, TheHeadlessConsoleWritesNoControlBytesButLineEnds) {
+  std::string text = "Rede ";
+  for (int byte = 0; byte < 32; ++byte) {
+    if (byte != 10 && byte != 13) text.push_back(static_cast<char>(byte));
+  }
+  text += "\x7F\x1B]0;x\x07\x1B[2J fim\r\n";
+  ::testing::internal::CaptureStdout();
+  writeText(text.data(), text.size());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Rede ?]0;x[2J fim\n");
+}
+
 using ConsoleWindowDeathTest = ConsoleWindowTest;
 
 TEST_F(ConsoleWindowDeathTest, ClosingOrQuittingEndsTheProgramAtOnce) {

@@ -72,6 +72,7 @@ class Reading {
       while (!text_.empty() && text_[0] == '0') {
         playNamedClip("_zero");
         text_.erase(0, 1);
+        endSymbolRun();
       }
       if (text_.empty()) return;
       if (text_[0] >= '1' && text_[0] <= '9')
@@ -92,7 +93,15 @@ class Reading {
     return run;
   }
 
+  // The repeat count is for a run of one symbol: a word or number between two colons of a
+  // MAC address makes the next colon a first one again, so that it is said and not clicked.
+  void endSymbolRun() {
+    lastSymbol_ = ' ';
+    repeats_ = 0;
+  }
+
   void readNumber() {
+    endSymbolRun();
     const std::string number = take([](char c) { return isDigit(c) || c == '-'; });
     if (number.find('-') != std::string::npos || number.size() >= 7)
       spellText(number);
@@ -101,6 +110,7 @@ class Reading {
   }
 
   void readPhrase() {
+    endSymbolRun();
     const std::string phrase = take(isWordCharacter);
     if (isWww(phrase))
       spellText(phrase);

@@ -78,13 +78,25 @@ int chooseSpeed(int speed) {
   return speed < 1 || speed > 5 ? 3 : speed;
 }
 
+// The built-in voice's timing for a speed whose keys are missing, chosen with its units: an
+// unstressed syllable loses the cut (a stressed one stays whole, at least 1.5 times as long),
+// the minimum keeps every shortened unit audible, and the word pause stays longer than a
+// stop's closure (40 ms at most) so that word boundaries are heard at every speed.
+struct SynthTiming {
+  int cut, minimum, wordPause;
+};
+constexpr SynthTiming kDefaultTiming[5] = {
+    {1000, 800, 700}, {1150, 750, 600}, {1300, 700, 500}, {1450, 650, 500}, {1600, 600, 500}};
+
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));
   const auto key = [&](std::string_view base) {
     return readSetting("SINTETIZADOR", std::string(base) + digit);
   };
-  synthSetTiming(leadingInteger(key("CORTEFON")), integerOr(key("SOBRAFON"), 0),
-                 integerOr(key("INTERPAL"), 0));
+  const SynthTiming& defaults = kDefaultTiming[speed - 1];
+  const std::string cut = key("CORTEFON");
+  synthSetTiming(cut.empty() ? defaults.cut : leadingInteger(cut), integerOr(key("SOBRAFON"), defaults.minimum),
+                 integerOr(key("INTERPAL"), defaults.wordPause));
   setCutSpeech(yesUnlessEmptyOrN(key("CORTAFALA")));
   setFastPlay(yesUnlessEmptyOrN(key("RAPIDINHO")));
   setReaderPauses(integerOr(key("PAUSAPONTO"), 250), integerOr(key("PAUSAVIRG"), 150),

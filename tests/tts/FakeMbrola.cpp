@@ -2,7 +2,8 @@
 // FAKE_MBROLA_SAMPLES samples (else 16 per millisecond of its duration) of a running count
 // 1, 2, 3 ..., so a test can tell whether every sample arrived once and in order. Calls are
 // appended to the file FAKE_MBROLA_LOG; a write of the phoneme FAKE_MBROLA_FAIL_WRITE, or
-// the read after a line of FAKE_MBROLA_FAIL_READ, fails; FAKE_MBROLA_FAIL_INIT fails init.
+// the read after a line of FAKE_MBROLA_FAIL_READ, fails; init fails without a voice file
+// or with FAKE_MBROLA_FAIL_INIT set.
 // A line is logged as "write" and the line without its CR LF. Built once more without appendf0_Phone (FAKE_MBROLA_INCOMPLETE).
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,9 @@ extern "C" {
 int init_MBR(const char* path) {
   logCall(std::string("init ") + path);
   pending = 0;
+  std::FILE* voice = std::fopen(path, "rb");
+  if (voice == nullptr) return -1;
+  std::fclose(voice);
   return *setting("FAKE_MBROLA_FAIL_INIT") != '\0' ? -1 : 0;
 }
 int init_rename_MBR(const char*, const char*, const char*) { return 0; }

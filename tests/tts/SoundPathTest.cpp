@@ -38,7 +38,7 @@ TEST_F(SoundPath, TheLibraryIsLookedForUnderLumiraAndTheVoiceInThreePlaces) {
     std::filesystem::remove(folder + "/br4");
     if (c.voiceAt != nullptr) drive_.write(std::string("lumira/sabiatts/") + c.voiceAt, "voice");
     clearCalls();
-    EXPECT_TRUE(init());
+    EXPECT_EQ(init(), c.voiceAt != nullptr) << "the stand-in, like the real one, needs its voice";
     const Lines log = calls();
     EXPECT_NE(std::find(log.begin(), log.end(), "init " + c.given), log.end()) << c.given;
     std::filesystem::remove_all(folder + "/sabiatts");

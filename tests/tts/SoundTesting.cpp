@@ -49,10 +49,10 @@ void FakeSynthesizerTest::TearDown() {
   console::testing::resetConsole();
 }
 
-void FakeSynthesizerTest::installLibrary(const std::string& name) {
+void installLibrary(const std::filesystem::path& driveC, const std::string& name) {
   const char* bin = std::getenv("KORALI_BIN_DIR");
   const std::filesystem::path from = std::filesystem::path(bin != nullptr ? bin : ".") / ".." / "lib" / name;
-  const std::filesystem::path to = drive_.path() / "lumira" / "sabiatts" / "libmbrola.so";
+  const std::filesystem::path to = driveC / "lumira" / "sabiatts" / "libmbrola.so";
   std::filesystem::create_directories(to.parent_path());
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }

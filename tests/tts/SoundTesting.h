@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,16 @@
 
 namespace korali::tts::testing {
 
+// Copies a stand-in from the build's library folder to <driveC>/lumira/sabiatts/libmbrola.so.
+void installLibrary(const std::filesystem::path& driveC, const std::string& name);
+
 class FakeSynthesizerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
 
-  // Copies a stand-in from the build's library folder to \lumira\sabiatts\libmbrola.so.
-  void installLibrary(const std::string& name);
+  void installLibrary(const std::string& name) { testing::installLibrary(drive_.path(), name); }
   bool init();  // ttsInit with the installed data files
   std::vector<std::string> calls() const;  // the stand-in's calls, in order
   void clearCalls() const;

@@ -54,7 +54,9 @@ void installLibrary(const std::filesystem::path& driveC, const std::string& name
   const std::filesystem::path from = std::filesystem::path(bin != nullptr ? bin : ".") / ".." / "lib" / name;
   const std::filesystem::path to = driveC / "lumira" / "sabiatts" / "libmbrola.so";
   std::filesystem::create_directories(to.parent_path());
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  // A new file, never one written over: a library still mapped must keep its pages.
+  std::filesystem::remove(to);
+  std::filesystem::copy_file(from, to);
 }
 
 bool FakeSynthesizerTest::init() {

@@ -14,5 +14,6 @@ cat > "$file" <<'INI'
 [TRADUTOR]
 dirLetras=c:\lumira\som\letras
 DIRDIFONES=c:\lumira\som\difones
+; SAPI=S here and TIPOSAPI=3 under [SERVFALA] speak with the Portuguese TTS
 INI
 echo "wrote $file"

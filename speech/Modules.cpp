@@ -5,7 +5,9 @@
 #include "diphone/LetterToSound.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
+#include "speech/TtsServer.h"
 #include "speech/WavPlayer.h"
+#include "tts/TtsEngine.h"
 
 namespace korali {
 
@@ -14,6 +16,8 @@ void startModules() {
   wavPlayerStart();
   letterToSoundStart();
   diphoneSynthStart();
+  tts::ttsStart();
+  ttsServerStart();
   speechServersStart();
   speechOutStart();
 }

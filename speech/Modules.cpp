@@ -3,11 +3,23 @@
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
+#include "sapi/Sapi5Voice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
 #include "speech/WavPlayer.h"
 
 namespace korali {
+
+namespace {
+
+void registerSapiServers() {
+  registerSpeechServer(ServerKind::Sapi51, &sapi51Server());
+  registerSpeechServer(ServerKind::Sapi54, &sapi54Server());
+  registerServerLostCheck(ServerKind::Sapi51, [] { return sapi5Lost(kSapi51); });
+  registerServerLostCheck(ServerKind::Sapi54, [] { return sapi5Lost(kSapi54); });
+}
+
+}  // namespace
 
 void startModules() {
   console::consoleStart();
@@ -15,6 +27,7 @@ void startModules() {
   letterToSoundStart();
   diphoneSynthStart();
   speechServersStart();
+  registerSapiServers();
   speechOutStart();
 }
 

@@ -1,0 +1,123 @@
+// The SAPI 5 voices against a private speech-dispatcher of the suite's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "console/Console.h"
+#include "platform/messages/MessageQueue.h"
+#include "sapi/Sapi5Voice.h"
+#include "speech/SpeechServer.h"
+#include "tests/sapi/PrivateSpeechd.h"
+
+namespace korali {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class Sapi5 : public ::testing::TestWithParam<const Sapi5Instance*> {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("KORALI_CONSOLE", "headless", 1);
+    setenv("KORALI_AUDIO", "null", 1);
+    daemon = std::make_unique<testing::PrivateSpeechd>();
+  }
+  static void TearDownTestSuite() { daemon.reset(); }
+  void SetUp() override { ASSERT_TRUE(daemon->ready()); }
+  void TearDown() override { sapi5Finish(instance()); }
+
+  const Sapi5Instance& instance() const { return *GetParam(); }
+
+  // Polls as the dispatcher does, up to the limit; true when speech ended.
+  bool endsWithin(milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (sapi5IsSpeaking(instance())) {
+      if (Clock::now() > until) return false;
+      console::sleepAndPump(10);
+    }
+    return true;
+  }
+
+  static int postedStillSpeaking() {
+    int count = 0;
+    platform::Message m;
+    while (platform::peekMessage(m, 0, true)) count += m.message == 2980;
+    return count;
+  }
+
+  static std::unique_ptr<testing::PrivateSpeechd> daemon;
+};
+
+std::unique_ptr<testing::PrivateSpeechd> Sapi5::daemon;
+
+TEST_P(Sapi5, VoiceNumbersOutOfRangeTakeTheFirstVoiceAtTheNormalRate) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, 4, 0, ""));
+  const auto voices = sapi5Voices();
+  ASSERT_GT(voices.size(), 2u);
+  EXPECT_EQ(voices.front().language, "pt-BR");
+  EXPECT_EQ(sapi5Choice(instance()).serviceRate, 40);
+
+  const int count = static_cast<int>(voices.size());
+  struct Case {
+    int voice, rate;
+    int chosen;
+    std::string name;
+    int serviceRate;
+  };
+  for (const Case& c : {Case{0, 5, 1, "", 0}, Case{count + 1, -3, 1, "", 0},
+                        Case{count, -3, count, voices.back().name, -30}, Case{2, 15, 2, voices[1].name, 100}}) {
+    ASSERT_TRUE(sapi5Start(instance(), c.voice, c.rate, 0, "")) << c.voice;
+    const Sapi5Choice choice = sapi5Choice(instance());
+    EXPECT_EQ(choice.voice, c.chosen) << c.voice;
+    EXPECT_EQ(choice.name, c.name) << c.voice;
+    EXPECT_EQ(choice.serviceRate, c.serviceRate) << c.voice;
+  }
+}
+
+TEST_P(Sapi5, EveryTextIsSpokenAndEndsEvenEmptyOrLookingLikeMarkup) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, 0, 0, ""));
+  const int spokenBefore = daemon->textsSpoken();
+  for (const char* text : {"", "<b>Rede</b> & <speak>segura", "Sinal 70%"}) {
+    sapi5Speak(instance(), text);
+    EXPECT_TRUE(endsWithin(milliseconds(5000))) << text;
+  }
+  EXPECT_EQ(daemon->textsSpoken() - spokenBefore, 3);
+  EXPECT_FALSE(sapi5Lost(instance()));
+}
+
+TEST_P(Sapi5, IsSpeakingWaitsAtMost20MsAndPostsOneWakeUpPerCall) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, -10, 0, ""));
+  sapi5Speak(instance(), std::string(40, 'a') + " rede sem fio, rede sem fio, rede sem fio, rede sem fio");
+  postedStillSpeaking();
+  for (int i = 0; i < 3; ++i) {
+    const auto before = Clock::now();
+    const bool speaking = sapi5IsSpeaking(instance());
+    EXPECT_LT(Clock::now() - before, milliseconds(40));
+    ASSERT_TRUE(speaking);
+    EXPECT_EQ(postedStillSpeaking(), 1);
+  }
+}
+
+TEST_P(Sapi5, StopSilencesAtOnceAndWaits50MsAlsoWithNothingQueued) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, -10, 0, ""));
+  for (int i = 0; i < 3; ++i) sapi5Speak(instance(), "Rede segura, sinal de setenta por cento, autenticação aberta.");
+  ASSERT_TRUE(sapi5IsSpeaking(instance()));
+  for (int round = 0; round < 2; ++round) {
+    const auto before = Clock::now();
+    EXPECT_FALSE(sapi5Stop(instance()));
+    EXPECT_GE(Clock::now() - before, milliseconds(50));
+    EXPECT_FALSE(sapi5IsSpeaking(instance())) << round;
+  }
+}
+
+TEST_P(Sapi5, AnOutputFileCannotBeServed) {
+  EXPECT_FALSE(sapi5Start(instance(), 1, 0, 0, daemon->folder().file("out.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, Sapi5, ::testing::Values(&kSapi51, &kSapi54),
+                         [](const auto& info) { return info.param == &kSapi54 ? "Sapi54" : "Sapi51"; });
+
+}  // namespace
+}  // namespace korali

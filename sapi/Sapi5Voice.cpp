@@ -170,6 +170,11 @@ void sapi5Speak(const Sapi5Instance& instance, const std::string& text) {
 }
 
 bool sapi5IsSpeaking(const Sapi5Instance& instance) {
+  if (!speechd::alive()) {
+    stateOf(instance).lost = true;
+    forgetAll();
+    return false;
+  }
   const auto [speaking, overdue] = waitForEnd(milliseconds(20));
   if (overdue) stateOf(instance).lost = true;
   if (speaking) console::postToConsole(kStillSpeaking);

@@ -1,10 +1,12 @@
 #include "platform/speechd/SpeechDispatcher.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <speech-dispatcher/libspeechd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace korali::platform::speechd {
 namespace {
@@ -53,6 +55,14 @@ bool load() {
   return loaded;
 }
 
+// The client library works its default socket out once per process; asking for it each
+// time follows the session's runtime folder. An address set for the client is its own.
+std::string socketOfThisSession() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (std::getenv("SPEECHD_ADDRESS") != nullptr || runtime == nullptr || *runtime == 0) return {};
+  return std::string(runtime) + "/speech-dispatcher/speechd.sock";
+}
+
 void forward(Event event, std::size_t messageId) {
   if (Listener l = listener.load()) l(event, messageId);
 }
@@ -65,10 +75,14 @@ void onCancel(size_t id, size_t, SPDNotificationType) { forward(Event::Cancel, i
 
 bool open(Listener l) {
   listener.store(l);
-  if (connection != nullptr) return true;
+  if (alive()) return true;
+  close();  // a daemon that went away since
   if (!load()) return false;
   char* error = nullptr;
-  connection = lib.open2("korali", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+  std::string socketPath = socketOfThisSession();
+  SPDConnectionAddress address{SPD_METHOD_UNIX_SOCKET, socketPath.data(), nullptr, 0, nullptr};
+  connection = lib.open2("korali", "main", nullptr, SPD_MODE_THREADED,
+                         socketPath.empty() ? nullptr : &address, 1, &error);
   std::free(error);
   if (connection == nullptr) return false;
   connection->callback_begin = onBegin;
@@ -89,6 +103,15 @@ void close() {
 }
 
 bool isOpen() { return connection != nullptr; }
+
+// The daemon's end of the socket closed: a look that reads nothing the client's thread
+// waits for.
+bool alive() {
+  if (connection == nullptr) return false;
+  pollfd watched{connection->socket, POLLRDHUP, 0};
+  if (poll(&watched, 1, 0) < 0) return true;
+  return (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
 
 std::vector<Voice> voices() {
   std::vector<Voice> out;

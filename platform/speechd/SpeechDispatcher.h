@@ -25,6 +25,8 @@ using Listener = void (*)(Event event, std::size_t messageId);
 bool open(Listener listener);
 void close();
 bool isOpen();
+// False once the daemon has gone away (it sends nothing more then, not even a cancel).
+bool alive();
 
 std::vector<Voice> voices();  // the current output module's synthesis voices; slow
 bool setVoice(const std::string& name);

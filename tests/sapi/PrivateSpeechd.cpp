@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -26,12 +27,19 @@ void pointAt(const TempFolder& folder) {
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
 }
 
-bool accepts(const std::string& socketPath) {
+// The socket can be there, even accept, before the daemon answers: ready means a reply.
+bool answers(const std::string& socketPath) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const char request[] = "SET SELF CLIENT_NAME test:probe:main\r\n";
+  ok = ok && write(fd, request, sizeof request - 1) == static_cast<ssize_t>(sizeof request - 1);
+  timeval limit{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char reply[64] = {};
+  ok = ok && read(fd, reply, sizeof reply - 1) > 0 && reply[0] == '2';
   close(fd);
   return ok;
 }
@@ -61,7 +69,7 @@ PrivateSpeechd::PrivateSpeechd() {
   const std::string socketPath = folder_.file("run/speech-dispatcher/speechd.sock");
   for (int i = 0; i < 250 && !ready_; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ready_ = accepts(socketPath);
+    ready_ = answers(socketPath);
   }
 }
 
@@ -83,8 +91,24 @@ void PrivateSpeechd::kill() {
   // Its output module outlives it; the null driver lets it go with the socket.
 }
 
+// The output module is the daemon's child; the daemon goes on without it, saying nothing.
+void PrivateSpeechd::killOutputModule() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFileAt(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(sd_") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid_) {
+      ::kill(std::stoi(name), SIGKILL);
+    }
+  }
+}
+
 void pointAtNoSpeechd(const TempFolder& folder) {
-  folder.write("config/speech-dispatcher/speechd.conf", "AddModule \"none\" \"sd_none\" \"none.conf\"\n");
+  folder.write("config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
   pointAt(folder);
 }
 

@@ -22,6 +22,7 @@ class PrivateSpeechd {
 
   bool ready() const { return ready_; }
   void kill();  // at once, as a crash would
+  void killOutputModule();
   const TempFolder& folder() const { return folder_; }
   int countInLog(const std::string& line) const;
   int textsSpoken() const { return countInLog("Module speak!"); }
@@ -33,7 +34,7 @@ class PrivateSpeechd {
   bool ready_ = false;
 };
 
-// Points the environment at a folder where no daemon runs and none can start.
+// Points the environment at a folder where no daemon runs and none may be started.
 void pointAtNoSpeechd(const TempFolder& folder);
 
 }  // namespace korali::testing

@@ -17,6 +17,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// Long enough to keep the voice busy for seconds, also with a sound output that is not paced.
+std::string longText() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Rede segura, sinal de setenta por cento, autenticação aberta. ";
+  return text;
+}
+
+// Polls as the dispatcher does, up to the limit; the time it took for speech to end.
+Clock::duration timeToEnd(const Sapi5Instance& instance, milliseconds limit) {
+  const auto start = Clock::now();
+  while (sapi5IsSpeaking(instance) && Clock::now() - start < limit) console::sleepAndPump(10);
+  return Clock::now() - start;
+}
+
 class Sapi5 : public ::testing::TestWithParam<const Sapi5Instance*> {
  protected:
   static void SetUpTestSuite() {
@@ -26,19 +40,14 @@ class Sapi5 : public ::testing::TestWithParam<const Sapi5Instance*> {
   }
   static void TearDownTestSuite() { daemon.reset(); }
   void SetUp() override { ASSERT_TRUE(daemon->ready()); }
-  void TearDown() override { sapi5Finish(instance()); }
+  void TearDown() override {
+    sapi5Stop(instance());
+    sapi5Finish(instance());
+  }
 
   const Sapi5Instance& instance() const { return *GetParam(); }
 
-  // Polls as the dispatcher does, up to the limit; true when speech ended.
-  bool endsWithin(milliseconds limit) {
-    const auto until = Clock::now() + limit;
-    while (sapi5IsSpeaking(instance())) {
-      if (Clock::now() > until) return false;
-      console::sleepAndPump(10);
-    }
-    return true;
-  }
+  bool endsWithin(milliseconds limit) { return timeToEnd(instance(), limit) < limit; }
 
   static int postedStillSpeaking() {
     int count = 0;
@@ -89,7 +98,7 @@ TEST_P(Sapi5, EveryTextIsSpokenAndEndsEvenEmptyOrLookingLikeMarkup) {
 
 TEST_P(Sapi5, IsSpeakingWaitsAtMost20MsAndPostsOneWakeUpPerCall) {
   ASSERT_TRUE(sapi5Start(instance(), 1, -10, 0, ""));
-  sapi5Speak(instance(), std::string(40, 'a') + " rede sem fio, rede sem fio, rede sem fio, rede sem fio");
+  sapi5Speak(instance(), longText());
   postedStillSpeaking();
   for (int i = 0; i < 3; ++i) {
     const auto before = Clock::now();
@@ -114,6 +123,45 @@ TEST_P(Sapi5, StopSilencesAtOnceAndWaits50MsAlsoWithNothingQueued) {
 
 TEST_P(Sapi5, AnOutputFileCannotBeServed) {
   EXPECT_FALSE(sapi5Start(instance(), 1, 0, 0, daemon->folder().file("out.wav")));
+}
+
+TEST(Sapi5Service, StartFailsWithinTwoSecondsWhenNoServiceRunsOrMayStart) {
+  testing::TempFolder home("speechd-none");
+  testing::pointAtNoSpeechd(home);
+  const auto before = Clock::now();
+  EXPECT_FALSE(sapi5Start(kSapi51, 1, 0, 0, ""));
+  EXPECT_LT(Clock::now() - before, milliseconds(2000));
+  EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
+}
+
+TEST(Sapi5Service, AServiceKilledMidSpeechEndsTheSpeechAndIsReportedLost) {
+  testing::PrivateSpeechd own;
+  ASSERT_TRUE(own.ready());
+  ASSERT_TRUE(sapi5Start(kSapi51, 1, -10, 0, ""));
+  sapi5Speak(kSapi51, longText());
+  ASSERT_TRUE(sapi5IsSpeaking(kSapi51));
+  EXPECT_FALSE(sapi5Lost(kSapi51));
+  own.kill();
+  EXPECT_LT(timeToEnd(kSapi51, milliseconds(5000)), milliseconds(1000));
+  EXPECT_TRUE(sapi5Lost(kSapi51));
+  sapi5Speak(kSapi51, "Rede aberta");
+  EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
+  sapi5Finish(kSapi51);
+}
+
+// A daemon whose output module died takes texts and never ends them.
+TEST(Sapi5Service, ATextThatNeverEndsIsBoundByAnEstimateOfItsLength) {
+  testing::PrivateSpeechd own;
+  ASSERT_TRUE(own.ready());
+  ASSERT_TRUE(sapi5Start(kSapi51, 1, 0, 0, ""));
+  own.killOutputModule();
+  std::this_thread::sleep_for(milliseconds(200));
+  sapi5Speak(kSapi51, "um");
+  const auto took = timeToEnd(kSapi51, milliseconds(8000));
+  EXPECT_GT(took, milliseconds(1500));
+  EXPECT_LT(took, milliseconds(8000));
+  EXPECT_TRUE(sapi5Lost(kSapi51));
+  sapi5Finish(kSapi51);
 }
 
 INSTANTIATE_TEST_SUITE_P(Instances, Sapi5, ::testing::Values(&kSapi51, &kSapi54),

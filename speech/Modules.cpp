@@ -3,6 +3,7 @@
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
+#include "sapi/Sapi4Voice.h"
 #include "sapi/Sapi5Voice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
@@ -13,6 +14,7 @@ namespace korali {
 namespace {
 
 void registerSapiServers() {
+  registerSpeechServer(ServerKind::Sapi4, &sapi4Server());
   registerSpeechServer(ServerKind::Sapi51, &sapi51Server());
   registerSpeechServer(ServerKind::Sapi54, &sapi54Server());
   registerServerLostCheck(ServerKind::Sapi51, [] { return sapi5Lost(kSapi51); });

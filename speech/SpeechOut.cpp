@@ -125,6 +125,14 @@ void startConfiguredServer() {
   state.serverActive = startServer(voice, rate, pitch, type, "");
 }
 
+// A server whose voice is no longer heard is let go once, and the user told so; the
+// built-in voice speaks from then on.
+void leaveLostServer() {
+  finishServer();
+  state.serverActive = false;
+  readWithBuiltinVoice(platform::cp1252("A voz do sistema não está sendo ouvida. Continua a voz interna."));
+}
+
 // A short burst above the silent level followed by silence.
 void fillClick() {
   std::minstd_rand random(std::random_device{}());
@@ -194,14 +202,17 @@ void speakLine(const std::string& text) {
 
 void speakText(const std::string& text) {
   const std::string spoken = withoutUnspokenCharacters(text);
-  if (!state.serverActive) {
-    readWithBuiltinVoice(spoken);
-    return;
+  if (state.serverActive) {
+    waitWhileSpeaking();
+    if (console::keyPressed()) return;
+    if (!serverLost()) serverSpeak(spoken);
+    if (!serverLost()) {
+      state.pendingServerSpeech = true;
+      return;
+    }
+    leaveLostServer();
   }
-  waitWhileSpeaking();
-  if (console::keyPressed()) return;
-  serverSpeak(spoken);
-  state.pendingServerSpeech = true;
+  readWithBuiltinVoice(spoken);
 }
 
 bool isSpeaking() {

@@ -4,7 +4,11 @@ JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
 
-.PHONY: deps configure build test run settings bench clean
+.PHONY: deps configure build test run settings bench clean install uninstall deb
+
+# Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -32,5 +36,17 @@ run: build settings
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
 
+# The manifest is copied aside, so that uninstall removes what this install wrote even after a
+# later cmake --install (the install test runs one) has replaced install_manifest.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall.sh $(BUILD)/installed-files.txt
+
+deb:
+	@tools/build-deb.sh build-deb
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-deb

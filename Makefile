@@ -8,7 +8,11 @@ PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
 RUN_TARGETS := korali-wifi tactimo korali_voice korali-settings
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test run settings bench fuzz clean
+.PHONY: deps configure build test run settings bench fuzz clean install uninstall deb
+
+# Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -48,5 +52,17 @@ fuzz: build
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target korali_fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(BUILD)/share/korali
 
+# The manifest is copied aside, so that uninstall removes what this install wrote even after a
+# later cmake --install (the install test runs one) has replaced install_manifest.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall.sh $(BUILD)/installed-files.txt
+
+deb:
+	@tools/build-deb.sh build-deb
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-deb

@@ -73,6 +73,7 @@ class Reading {
       while (!rest().empty() && rest()[0] == '0') {
         playNamedClip("_zero");
         ++pos_;
+        endSymbolRun();
       }
       if (rest().empty()) return;
       if (rest()[0] >= '1' && rest()[0] <= '9')
@@ -95,7 +96,15 @@ class Reading {
     return std::string(left.substr(0, n));
   }
 
+  // The repeat count is for a run of one symbol: a word or number between two colons of a
+  // MAC address makes the next colon a first one again, so that it is said and not clicked.
+  void endSymbolRun() {
+    lastSymbol_ = ' ';
+    repeats_ = 0;
+  }
+
   void readNumber() {
+    endSymbolRun();
     const std::string number = take([](char c) { return isDigit(c) || c == '-'; });
     if (number.find('-') != std::string::npos || number.size() >= 7)
       spellText(number);
@@ -104,6 +113,7 @@ class Reading {
   }
 
   void readPhrase() {
+    endSymbolRun();
     const std::string phrase = take(isWordCharacter);
     if (isWww(phrase))
       spellText(phrase);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string_view>
@@ -132,8 +133,12 @@ TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
         const TempFolder work{"voice"};
         const auto ours = work.path() / "ours.wav";
         const auto theirs = work.path() / "espeak.wav";
-        runCommand(voiceEnvironment(work, "wav:" + ours.string()) + "'" + program("korali-say").string() + "' '" +
-                   line + "' > /dev/null");
+        const std::string environment = voiceEnvironment(work, "wav:" + ours.string());
+        // The capture holds the reader's punctuation pauses as a listener hears them; they
+        // come from the settings, not from the voice, so the voices' speech is compared without.
+        std::ofstream(work.path() / "Korali" / "Korali.ini", std::ios::app)
+            << "[SINTETIZADOR]\r\nPAUSAPONTO3=0\r\nPAUSAVIRG3=0\r\nPAUSADOISPONTOS3=0\r\n";
+        runCommand(environment + "'" + program("korali-say").string() + "' '" + line + "' > /dev/null");
         runCommand("espeak-ng -v pt-br -w '" + theirs.string() + "' '" + line + "'");
         const double ourSeconds = spokenSeconds(ours);
         const double espeakSeconds = spokenSeconds(theirs);

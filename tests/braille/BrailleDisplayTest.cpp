@@ -78,30 +78,16 @@ class VirtualDisplay {
 };
 
 // BRLTTY with the virtual driver on private ports and in a private folder, so that tests
-// running side by side do not meet.
+// running side by side do not meet. Each step waits for what it starts to answer.
 class BrailleDisplay : public testing::BrailleFixture {
  protected:
   void SetUp() override {
     BrailleFixture::SetUp();
-    const std::string brltty = findBrltty();
+    brltty = findBrltty();
     if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
-    const std::uint16_t displayPort = freePort();
-    const std::string api = "127.0.0.1:" + std::to_string(freePort() - 4101);
-    const std::string work = (root / "brltty").string();
-    std::filesystem::create_directories(work);
-    brlttyProcess.silenceErrors();  // it reports the kernel modules it cannot load
-    ASSERT_TRUE(brlttyProcess.start(
-        brltty, {brltty, "-n", "-q", "-b", "vr", "-d", "server:127.0.0.1:" + std::to_string(displayPort), "-A",
-                 "auth=none,host=" + api, "-x", "no", "-s", "no", "-f", "/dev/null", "-F", work + "/prefs",
-                 "-W", work, "-U", work, "-P", work + "/pid", "-L", work + "/log"}));
-    ASSERT_TRUE(display.connect(displayPort));
-    ASSERT_TRUE(server.start(serverProgram(), {serverProgram(), "--port", std::to_string(port)},
-                             {"BRLAPI_HOST=" + api, "BRLAPI_AUTH=none"}));
-    for (int i = 0; i < 200 && !brailleLinkUp(); ++i) {
-      openBrailleLink();
-      if (!brailleLinkUp()) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(brailleLinkUp());
+    apiPort = freePort();
+    startBrltty();
+    startServer();
   }
   void TearDown() override {
     closeBrailleLink();
@@ -110,14 +96,76 @@ class BrailleDisplay : public testing::BrailleFixture {
     BrailleFixture::TearDown();
   }
 
+  // Ready once the display is connected and the BrlAPI port answers: a server started after
+  // it finds BRLTTY at its first look.
+  void startBrltty() {
+    const std::uint16_t displayPort = freePort();
+    const std::string work = (root / "brltty").string();
+    std::filesystem::create_directories(work);
+    brlttyProcess.silenceErrors();  // it reports the kernel modules it cannot load
+    ASSERT_TRUE(brlttyProcess.start(
+        brltty, {brltty, "-n", "-q", "-b", "vr", "-d", "server:127.0.0.1:" + std::to_string(displayPort), "-A",
+                 "auth=none,host=" + apiHost(), "-x", "no", "-s", "no", "-f", "/dev/null", "-F", work + "/prefs",
+                 "-W", work, "-U", work, "-P", work + "/pid", "-L", work + "/log"}));
+    ASSERT_TRUE(display.connect(displayPort));
+    ASSERT_TRUE(answers(apiPort)) << "BrlAPI does not listen";
+  }
+
+  void startServer() {
+    ASSERT_TRUE(server.start(serverProgram(), {serverProgram(), "--port", std::to_string(port)},
+                             {"BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));
+    for (int i = 0; i < 200 && !brailleLinkUp(); ++i) {
+      openBrailleLink();
+      if (!brailleLinkUp()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(brailleLinkUp());
+  }
+
+  static bool answers(std::uint16_t tcpPort) {
+    for (int i = 0; i < 200; ++i) {
+      const platform::SocketHandle probe = platform::connectLoopback(tcpPort);
+      platform::closeSocket(probe);
+      if (probe != platform::kNoSocket) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // BrlAPI's port is 4101 plus the number after the host's colon.
+  std::string apiHost() const { return "127.0.0.1:" + std::to_string(apiPort - 4101); }
+
   static std::string cells(const std::string& row, std::size_t from) {
     return platform::cp1252ToUtf8(row.substr(from, kCells));
   }
 
+  std::string brltty;
+  std::uint16_t apiPort = 0;
   testing::ChildProcess brlttyProcess;
   testing::ChildProcess server;
   VirtualDisplay display;
 };
+
+// The server is up before BRLTTY, as after a boot where the user's session starts first.
+class BrlttyStartsLater : public BrailleDisplay {
+ protected:
+  void SetUp() override {
+    BrailleFixture::SetUp();
+    brltty = findBrltty();
+    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
+    apiPort = freePort();
+    startServer();
+  }
+};
+
+TEST_F(BrlttyStartsLater, TheCurrentRowIsShownOnceTheDisplayIsFound) {
+  const std::string current = row("Fim da varredura de redes");
+  ASSERT_TRUE(sendBrailleLine(current));
+  std::string printed;
+  ASSERT_TRUE(server.readLine(printed));  // no display yet: printed
+  EXPECT_EQ(printed, current);
+  startBrltty();
+  EXPECT_TRUE(display.waitFor(cells(current, 0)));  // the server looks for BRLTTY every 5 s
+}
 
 TEST_F(BrailleDisplay, RowsReachTheDisplayAndPan) {
   const std::string first = row("Rede segura \xE7\xE3o \x80");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "braille/BrailleClient.h"
 #include "platform/net/Tcp.h"
@@ -194,6 +196,59 @@ TEST_F(BrailleDisplay, ServerPrintsOnceBrlttyIsGone) {
   }
   EXPECT_TRUE(printed);
   EXPECT_TRUE(server.running());
+}
+
+// What a braille user gets from the README: the set-up's fresh settings, tactimo started as
+// a normal user with no options (the port comes from the settings), and korali-wifi. At each
+// wait for Enter the display shows the row the program waits on.
+class OutOfTheBox : public BrailleDisplay {
+ protected:
+  void SetUp() override {
+    BrailleFixture::SetUp();
+    brltty = findBrltty();
+    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
+    apiPort = freePort();
+    std::filesystem::remove(appData / "Korali" / "Korali.ini");
+    const std::string setUp = "env XDG_CONFIG_HOME=" + appData.string() + " KORALI_BRAILLE_PORT=" +
+                              std::to_string(port) + " KORALI_BIN=" + getenv("KORALI_BIN_DIR") + " " +
+                              getenv("KORALI_SOURCE_DIR") + "/tools/default-settings.sh > /dev/null";
+    ASSERT_EQ(std::system(setUp.c_str()), 0);
+    startBrltty();
+  }
+
+  // nobody when the test runs as root; it must be able to read the settings.
+  void startServerAsNormalUser() {
+    std::vector<std::string> command = {serverProgram()};
+    if (geteuid() == 0) {
+      for (auto folder = appData / "Korali"; folder != root.parent_path(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+      std::filesystem::permissions(appData / "Korali" / "Korali.ini", std::filesystem::perms::others_read,
+                                   std::filesystem::perm_options::add);
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", serverProgram()};
+    }
+    ASSERT_TRUE(server.start(command.front(), command,
+                             {"XDG_CONFIG_HOME=" + appData.string(), "BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));
+    ASSERT_TRUE(answers(port)) << "tactimo does not listen on the port of the settings";
+  }
+};
+
+TEST_F(OutOfTheBox, TactimoAsANormalUserShowsTheDetectorsRows) {
+  startServerAsNormalUser();
+  const std::string fixture = testing::writeFileAt(root / "wifi.txt",
+      "[interface]\nguid = {3F2504E0-4F89-11D3-9A0C-0305E82C3301}\ndescription = Adaptador\n"
+      "[network]\nssid = Casa\nquality = 80\nsecure = yes\nauth = 9\ncipher = 4\n"
+      "[network]\nssid = Rua\nquality = 20\nsecure = no\nauth = 1\ncipher = 0\n");
+  testing::ChildProcess wifi;
+  wifi.takeInput();
+  const std::string program = std::string(getenv("KORALI_BIN_DIR")) + "/korali-wifi";
+  ASSERT_TRUE(wifi.start(program, {program},
+                         {"KORALI_CONSOLE=headless", "KORALI_AUDIO=null", "KORALI_WLAN=file:" + fixture,
+                          "KORALI_DRIVE_C=", "XDG_CONFIG_HOME=" + appData.string()}));
+  for (const char* waitedOn : {"Algoritmos: WPA3_SAE CCMP", "Algoritmos: 80211_OPEN NONE", "Fim da varredura de redes"}) {
+    EXPECT_TRUE(display.waitFor(cells(row(waitedOn), 0))) << waitedOn;
+    ASSERT_TRUE(wifi.writeInput("\n"));
+  }
+  EXPECT_EQ(wifi.waitExit(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs braille/server/tactimo.service as a systemd user service that runs this build's
 # tactimo, then enables and starts it when a user manager runs. Run it as the braille user.
-# UNIT_DIR and KORALI_BIN override where the unit goes and where tactimo is.
+# KORALI_BIN overrides where tactimo is; UNIT_DIR writes the unit there and starts nothing.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${KORALI_BIN:-$here/build/bin}"
@@ -14,7 +14,9 @@ mkdir -p "$unit_dir"
 sed "s#^ExecStart=/usr/bin/tactimo\$#ExecStart=$bin/tactimo#" "$here/braille/server/tactimo.service" \
   > "$unit_dir/tactimo.service"
 echo "unit: $unit_dir/tactimo.service"
-if systemctl --user daemon-reload 2>/dev/null; then
+if [ -n "${UNIT_DIR:-}" ]; then
+  exit 0
+elif systemctl --user daemon-reload 2>/dev/null; then
   systemctl --user enable --now tactimo.service
 else
   echo "sem gerenciador systemd do usuário nesta sessão: na próxima sessão, systemctl --user enable --now tactimo"

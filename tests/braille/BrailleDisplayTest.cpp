@@ -88,6 +88,9 @@ class BrailleDisplay : public testing::BrailleFixture {
     brltty = findBrltty();
     if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
     apiPort = freePort();
+    startProcesses();
+  }
+  virtual void startProcesses() {
     startBrltty();
     startServer();
   }
@@ -150,13 +153,7 @@ class BrailleDisplay : public testing::BrailleFixture {
 // The server is up before BRLTTY, as after a boot where the user's session starts first.
 class BrlttyStartsLater : public BrailleDisplay {
  protected:
-  void SetUp() override {
-    BrailleFixture::SetUp();
-    brltty = findBrltty();
-    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
-    apiPort = freePort();
-    startServer();
-  }
+  void startProcesses() override { startServer(); }
 };
 
 TEST_F(BrlttyStartsLater, TheCurrentRowIsShownOnceTheDisplayIsFound) {
@@ -203,11 +200,7 @@ TEST_F(BrailleDisplay, ServerPrintsOnceBrlttyIsGone) {
 // wait for Enter the display shows the row the program waits on.
 class OutOfTheBox : public BrailleDisplay {
  protected:
-  void SetUp() override {
-    BrailleFixture::SetUp();
-    brltty = findBrltty();
-    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
-    apiPort = freePort();
+  void startProcesses() override {
     std::filesystem::remove(appData / "Korali" / "Korali.ini");
     const std::string setUp = "env XDG_CONFIG_HOME=" + appData.string() + " KORALI_BRAILLE_PORT=" +
                               std::to_string(port) + " KORALI_BIN=" + getenv("KORALI_BIN_DIR") + " " +

@@ -1,8 +1,9 @@
-// A helper for the quitting tests. Opens the console, writes its process id to REPORT.pid
-// once the window is up, and reads keys until it is ended; in the mode "voice" it starts
-// the speech front door instead, whose built-in voice the test's settings keep from
-// starting. Its last exit step writes how many windows it created and how many tones it
-// played to REPORT.
+// A helper for the tests of the console's window, keys and ending, as a program of its own.
+// Opens the console, writes its process id and cell size ("PID WIDTHxHEIGHT") to REPORT.pid
+// once the window is up, and reads keys until it is ended, writing the code of each to
+// REPORT.keys; in the mode "voice" it starts the speech front door first, whose built-in
+// voice the test's settings keep from starting. Its last exit step writes how many windows
+// it created and how many tones it played to REPORT.
 #include <unistd.h>
 
 #include <fstream>
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
   korali::platform::testing::startAudioRecording();
   korali::startModules();
   korali::console::ensureConsoleWindow();
-  std::ofstream(report + ".pid") << getpid() << "\n";
+  const korali::platform::TextMetrics cell = korali::platform::textMetrics();
+  std::ofstream(report + ".pid") << getpid() << " " << cell.averageCharWidth << "x"
+                                 << cell.height + cell.externalLeading << "\n";
   if (mode == "voice") korali::speechStart(0, "");
-  for (;;) korali::console::readKey();
+  std::ofstream keys(report + ".keys");
+  for (;;) keys << static_cast<int>(korali::console::readKey()) << " " << std::flush;
 }

@@ -74,6 +74,18 @@ TEST_F(TerminalConsoleTest, AShortTerminalShowsTheRowsBeingWritten) {
   EXPECT_TRUE(shows("linha 26\nlinha 26\ndigitando"));
 }
 
+// Once the screen scrolls, the new bottom row is blank, not a copy of the row above.
+TEST_F(TerminalConsoleTest, AScrollInA24LineTerminalLeavesTheBottomRowBlank) {
+  start("korali-echo", 24);
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  for (int i = 1; i <= 26; ++i) {
+    tmux("send-keys -l 'linha " + std::to_string(i) + "'");
+    tmux("send-keys Enter");
+  }
+  EXPECT_TRUE(shows("linha 26\nlinha 26\n\n"));
+  EXPECT_EQ(session_.pane().find("linha 26\nlinha 26\nlinha 26"), std::string::npos);
+}
+
 // A terminal reports no key releases, so the window's braille typing setting stays off here.
 TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   home_.write("Korali/Korali.ini", "[BRAILLE]\nMODO=1\n");

@@ -6,6 +6,7 @@
 
 #include "braille/BrailleClient.h"
 #include "console/Console.h"
+#include "console/ConsoleNotices.h"
 #include "platform/audio/Audio.h"
 #include "platform/console/ConsoleBackend.h"
 #include "platform/system/Text.h"
@@ -149,6 +150,7 @@ void writeText(const char* bytes, std::size_t count) {
   low = high = column;
   for (std::size_t i = 0; i < count; ++i) putByte(static_cast<unsigned char>(bytes[i]));
   drawRowSegment(low, high, row);
+  if (column == 0 && !painting) showPendingNotices();
 }
 
 void newLine() {

@@ -2,7 +2,8 @@
 // Opens the console, writes its process id and cell size ("PID WIDTHxHEIGHT") to REPORT.pid
 // once the window is up, and reads keys until it is ended, writing the code of each to
 // REPORT.keys; in the mode "voice" it starts the speech front door first, whose built-in
-// voice the test's settings keep from starting. Its last exit step writes how many windows
+// voice the test's settings keep from starting, in the mode "sound" it opens the sound
+// device first. Its last exit step writes how many windows
 // it created and how many tones it played to REPORT.
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   std::ofstream(report + ".pid") << getpid() << " " << cell.averageCharWidth << "x"
                                  << cell.height + cell.externalLeading << "\n";
   if (mode == "voice") korali::speechStart(0, "");
+  korali::platform::AudioDevice device = 0;
+  if (mode == "sound") {
+    korali::platform::openAudioDevice(korali::platform::AUDIO_MAPPER, {11025, 8, 1}, 0, device);
+  }
   std::ofstream keys(report + ".keys");
   for (;;) keys << static_cast<int>(korali::console::readKey()) << " " << std::flush;
 }

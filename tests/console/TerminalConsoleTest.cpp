@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/console/ProbeRun.h"
 #include "tests/console/TmuxSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -94,6 +95,16 @@ TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   tmux("send-keys -l 'fds jk'");
   tmux("send-keys Enter");
   EXPECT_TRUE(shows("fds jk\nfds jk\n"));
+}
+
+// The terminal holds standard error back while the screen is the console's; a notice that
+// sound is off is shown on the screen while the program runs.
+TEST_F(TerminalConsoleTest, ANoticeThatSoundIsOffIsOnTheScreen) {
+  korali::testing::ProbeRun probe(home_);
+  ASSERT_TRUE(session_.start("env XDG_CONFIG_HOME=" + home_.path().string() +
+                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=sdl SDL_AUDIODRIVER=none " + probe.command("sound"),
+                             80, 25));
+  EXPECT_TRUE(shows("Som desligado: "));
 }
 
 TEST_F(TerminalConsoleTest, InterruptEndsTheProgram) {

@@ -25,10 +25,14 @@ void stopConsoleNotices() {
   pending.clear();
 }
 
+bool atBlankLine() {
+  return cursorColumn() == 0 && screenCharacters(cursorRow()).find_first_not_of(' ') == std::string_view::npos;
+}
+
 void showPendingNotices() {
   if (showing || pending.empty() || !screenAllocated()) return;
   showing = true;
-  if (cursorColumn() != 0) writeText("\r\n", 2);
+  if (!atBlankLine()) writeText("\r\n", 2);
   while (!pending.empty()) {
     const std::string line = pending.front() + "\r\n";
     pending.pop_front();

@@ -10,5 +10,6 @@ void stopConsoleNotices();
 
 // Shows what is pending; a line that has begun is ended first.
 void showPendingNotices();
+bool atBlankLine();  // the cursor at the start of a blank row: a notice there cuts nothing
 
 }  // namespace korali::console

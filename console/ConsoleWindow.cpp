@@ -190,7 +190,7 @@ bool keyPressed() {
   pumpMessages();
   // Speech and sound waits test for keys all the time: a notice that came meanwhile is
   // shown at once, unless a line is being written.
-  if (cursorColumn() == 0) showPendingNotices();
+  if (atBlankLine()) showPendingNotices();
   return queuedKeyCount() > 0;
 }
 

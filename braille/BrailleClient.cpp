@@ -21,6 +21,7 @@ constexpr auto kRetryInterval = std::chrono::seconds(1);
 platform::SocketHandle link = platform::kNoSocket;
 std::chrono::steady_clock::time_point lastTry{};
 bool lost = false;  // the link was up and went: its return is said
+int port = 0;       // 0 until the first try
 
 void loseLink() {
   platform::closeSocket(link);
@@ -44,7 +45,8 @@ bool brailleLinkUp() { return link != platform::kNoSocket; }
 void openBrailleLink() {
   lastTry = std::chrono::steady_clock::now();
   if (brailleLinkUp() || !platform::isProcessRunning(kServerProgram)) return;
-  link = platform::connectLoopback(static_cast<std::uint16_t>(braillePort()));
+  if (port == 0) port = braillePort();  // the settings as they were when the window came
+  link = platform::connectLoopback(static_cast<std::uint16_t>(port));
 }
 
 void keepBrailleLink() {
@@ -71,6 +73,7 @@ void closeBrailleLink() {
   link = platform::kNoSocket;
   lost = false;
   lastTry = {};
+  port = 0;
 }
 
 }  // namespace korali

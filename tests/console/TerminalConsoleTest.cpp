@@ -16,11 +16,11 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(home_.created()); }
 
-  void start(const std::string& program, int lines = 30) {
+  void start(const std::string& program, int lines = 30, int columns = 100) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
                                 program;
-    ASSERT_TRUE(session_.start(command, 100, lines));
+    ASSERT_TRUE(session_.start(command, columns, lines));
   }
 
   int tmux(const std::string& arguments) { return session_.tmux(arguments); }
@@ -76,8 +76,8 @@ TEST_F(TerminalConsoleTest, AShortTerminalShowsTheRowsBeingWritten) {
 }
 
 // Once the screen scrolls, the new bottom row is blank, not a copy of the row above.
-TEST_F(TerminalConsoleTest, AScrollInA24LineTerminalLeavesTheBottomRowBlank) {
-  start("korali-echo", 24);
+TEST_F(TerminalConsoleTest, AScrollInAn80By24TerminalLeavesTheBottomRowBlank) {
+  start("korali-echo", 24, 80);
   ASSERT_TRUE(shows("uma linha vazia termina."));
   for (int i = 1; i <= 26; ++i) {
     tmux("send-keys -l 'linha " + std::to_string(i) + "'");

@@ -36,6 +36,7 @@ bool detached = false;  // handed to the default procedure: the program is endin
 // program that is ending would otherwise open a new window (or take the terminal again).
 bool quitting = false;
 bool started = false;
+int exitCode = 0;  // set by programs that end in failure
 WaveDoneHandler waveDoneHandler = nullptr;
 std::string title;
 
@@ -220,7 +221,7 @@ void sleepAndPump(std::uint16_t ms) {
   pumpWindowMessages();
 }
 
-void quitProgram(int exitCode) {
+void quitProgram() {
   if (quitting) std::_Exit(exitCode);  // a second quit from inside an exit step
   quitting = true;
   stopConsoleNotices();
@@ -236,6 +237,8 @@ void quitProgram(int exitCode) {
   stopConsoleBackend();  // gives the terminal back even to a program that never started the console
   std::exit(exitCode);
 }
+
+void setExitCode(int code) { exitCode = code; }
 
 void closeWindowForTests() {
   if (created) {

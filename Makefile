@@ -31,6 +31,7 @@ run: build settings
 
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
+	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -86,6 +86,18 @@ std::vector<int16_t> speakText(const std::string& utf8, const VoiceSettings& set
     return speak(utf8, espeakCHARS_UTF8, settings).samples;
 }
 
+std::string textToEspeakPhonemes(const std::string& utf8) {
+    std::string phonemes;
+    const void* rest = utf8.c_str();
+    while (rest != nullptr) {
+        const char* clause = espeak_TextToPhonemes(&rest, espeakCHARS_UTF8, espeakPHONEMES_SHOW);
+        if (clause != nullptr) {
+            phonemes += clause;
+        }
+    }
+    return phonemes;
+}
+
 Recording speakPhonemes(const std::string& phonemes, const VoiceSettings& settings) {
     return speak("[[" + phonemes + "]]", espeakCHARS_AUTO | espeakPHONEMES, settings);
 }

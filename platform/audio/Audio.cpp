@@ -42,7 +42,9 @@ bool recording = false;
 std::vector<AudioEvent> events;
 
 void record(AudioEvent event) {
-  if (recording) events.push_back(std::move(event));
+  if (!recording) return;
+  event.time = std::chrono::steady_clock::now();
+  events.push_back(std::move(event));
 }
 
 std::unique_ptr<Backend> makeBackend(std::string_view choice) {

@@ -79,15 +79,22 @@ void realTime(benchmark::State& state, std::size_t samplesPerIteration, int rate
       static_cast<double>(samplesPerIteration) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_SynthPhoLines(benchmark::State& state) {
+// Samples per second of sound made, over all report lines per iteration.
+template <typename SpeakAll>
+void measure(benchmark::State& state, SpeakAll speakAll) {
   if (!ready(state)) return;
   std::vector<short> buffer(64000);
   std::size_t samples = 0;
-  for (auto _ : state) {
-    samples = 0;
-    for (const auto& lines : reportPho()) samples += speakPho(lines, buffer);
-  }
+  for (auto _ : state) samples = speakAll(buffer);
   realTime(state, samples, kRate);
+}
+
+void BM_SynthPhoLines(benchmark::State& state) {
+  measure(state, [](std::vector<short>& buffer) {
+    std::size_t samples = 0;
+    for (const auto& lines : reportPho()) samples += speakPho(lines, buffer);
+    return samples;
+  });
 }
 BENCHMARK(BM_SynthPhoLines)->Unit(benchmark::kMillisecond);
 
@@ -118,18 +125,15 @@ void BM_SynthFirstSamples(benchmark::State& state) {
 BENCHMARK(BM_SynthFirstSamples)->Unit(benchmark::kMicrosecond);
 
 void BM_TtsTextToSamples(benchmark::State& state) {
-  if (!ready(state)) return;
-  std::vector<short> buffer(64000);
-  std::size_t samples = 0;
-  for (auto _ : state) {
-    samples = 0;
+  measure(state, [](std::vector<short>& buffer) {
+    std::size_t samples = 0;
     for (const std::string& text : kReportUtf8) {
       std::vector<std::string> lines = korali::tts::ttsPhoLines(korali::platform::utf8ToCp1252(text));
       for (std::string& line : lines) line += "\r\n";
       samples += speakPho(lines, buffer);
     }
-  }
-  realTime(state, samples, kRate);
+    return samples;
+  });
 }
 BENCHMARK(BM_TtsTextToSamples)->Unit(benchmark::kMillisecond);
 

@@ -88,6 +88,18 @@ TEST_F(InterfaceTest, BadLinesGiveTheirErrorAndTheNextLineStillSpeaks) {
   EXPECT_NE(errorText().find("xy"), std::string::npos);
 }
 
+TEST_F(InterfaceTest, AWriterThatNeverReadsIsRefusedBeforeMemoryRunsOut) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "a 10000 50 120\n";  // 400 s of sound
+  EXPECT_EQ(write_MBR(lines.c_str()), -MBR_ERROR_OUTPUT_FULL);
+  EXPECT_EQ(lastError_MBR(), MBR_ERROR_OUTPUT_FULL);
+  std::vector<short> buffer(64000);
+  std::size_t unread = 0;
+  for (int n; (n = read_MBR(buffer.data(), 64000)) > 0;) unread += static_cast<std::size_t>(n);
+  EXPECT_LE(unread, samplesIn(300 * 1000 + 10000));
+  EXPECT_EQ(write_MBR("a 100 50 120\n"), 0);  // once read, writing goes on
+}
+
 TEST_F(InterfaceTest, CommentsBlankLinesAndCarriageReturnsAreNotPhones) {
   EXPECT_EQ(write_MBR("; Rede\r\n\r\n   \n\ta 100 50 120 ; a comment\r\n_ 20\r\n"), 0);
   EXPECT_EQ(lastError_MBR(), MBR_ERROR_NONE);

@@ -2,7 +2,10 @@
 // system word list, in a common broad transcription (see BroadTranscription.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -21,6 +24,7 @@ using testing::TempFolder;
 
 constexpr const char* kWordList = "/usr/share/dict/brazilian";
 constexpr std::size_t kSampleSize = 5000;
+constexpr std::size_t kRandomSize = 3000;
 
 bool isSampleWord(const std::string& cp1252) {
   static constexpr std::string_view kLetters =
@@ -30,7 +34,8 @@ bool isSampleWord(const std::string& cp1252) {
          cp1252.find_first_of(kVowels) != std::string::npos;
 }
 
-// Every n-th lower-case word with a vowel, n chosen so that the sample has kSampleSize words.
+// Every n-th lower-case word with a vowel, n chosen so that the sample has kSampleSize words;
+// with KORALI_QUALITY_SEED set, kRandomSize words drawn with that seed instead.
 std::vector<std::string> sampleWords() {
   std::ifstream in(kWordList);
   std::vector<std::string> words;
@@ -39,6 +44,12 @@ std::vector<std::string> sampleWords() {
     if (word && isSampleWord(*word)) words.push_back(*word);
   }
   std::vector<std::string> sample;
+  if (const char* seed = std::getenv("KORALI_QUALITY_SEED")) {
+    std::mt19937 draw(static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)));
+    std::shuffle(words.begin(), words.end(), draw);
+    words.resize(std::min(words.size(), kRandomSize));
+    return words;
+  }
   const std::size_t step = words.size() / kSampleSize;
   for (std::size_t i = 0; step > 0 && sample.size() < kSampleSize; i += step) sample.push_back(words[i]);
   return sample;
@@ -117,7 +128,7 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
       << ttsLastError();
   ttsSetFactors(0.8, 1.0);
   const auto words = sampleWords();
-  ASSERT_EQ(words.size(), kSampleSize);
+  ASSERT_EQ(words.size(), std::getenv("KORALI_QUALITY_SEED") ? kRandomSize : kSampleSize);
   TempFolder dir{"tts"};
   const auto espeak = espeakLines(words, dir);
   ASSERT_EQ(espeak.size(), words.size()) << "espeak-ng must print one line per word";

@@ -3,6 +3,8 @@
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
+#include "sapi/Sapi4Voice.h"
+#include "sapi/Sapi5Voice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
 #include "speech/TtsServer.h"
@@ -10,6 +12,18 @@
 #include "tts/TtsEngine.h"
 
 namespace korali {
+
+namespace {
+
+void registerSapiServers() {
+  registerSpeechServer(ServerKind::Sapi4, &sapi4Server());
+  registerSpeechServer(ServerKind::Sapi51, &sapi51Server());
+  registerSpeechServer(ServerKind::Sapi54, &sapi54Server());
+  registerServerLostCheck(ServerKind::Sapi51, [] { return sapi5Lost(kSapi51); });
+  registerServerLostCheck(ServerKind::Sapi54, [] { return sapi5Lost(kSapi54); });
+}
+
+}  // namespace
 
 void startModules() {
   console::consoleStart();
@@ -19,6 +33,7 @@ void startModules() {
   tts::ttsStart();
   ttsServerStart();
   speechServersStart();
+  registerSapiServers();
   speechOutStart();
 }
 

@@ -104,12 +104,12 @@ TEST_F(KoraliWifi, ReportsTwoInterfacesWaitingForEnterAfterEveryNetworkAndAtTheE
   EXPECT_TRUE(audible(run.sound));
 }
 
-TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEnds) {
+TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEndsInFailure) {
   const std::string recorded = test::kReportOpening +
                                platform::cp1252("+ Não foi possível abrir a interface de redes móveis\n") +
                                test::kReportClosing;
   const ProgramRun run = runProgram(voice, "none", linesBeforeEachWait(recorded));
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   EXPECT_TRUE(audible(run.sound));
 }

@@ -39,9 +39,11 @@ endfunction()
 korali_installable_programs(${PROJECT_SOURCE_DIR} korali_programs)
 install(TARGETS ${korali_programs} RUNTIME DESTINATION bin)
 
-# The data root as the build leaves it: generated voice, clips and the committed text data.
+# The data root as the build leaves it: generated voice, clips and the committed text data
+# (their READMEs are for those who write the data, and stay in the source tree).
 install(DIRECTORY ${KORALI_DATA_ROOT}/ DESTINATION ${KORALI_INSTALL_DATA}
-  PATTERN "*.so" EXCLUDE)
+  PATTERN "*.so" EXCLUDE
+  PATTERN "README.md" EXCLUDE)
 
 # The synthesizer library, when the build made one, and its link where the engine looks.
 file(RELATIVE_PATH korali_synth_link_target

@@ -3,18 +3,37 @@
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
+#include "sapi/Sapi4Voice.h"
+#include "sapi/Sapi5Voice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
+#include "speech/TtsServer.h"
 #include "speech/WavPlayer.h"
+#include "tts/TtsEngine.h"
 
 namespace korali {
+
+namespace {
+
+void registerSapiServers() {
+  registerSpeechServer(ServerKind::Sapi4, &sapi4Server());
+  registerSpeechServer(ServerKind::Sapi51, &sapi51Server());
+  registerSpeechServer(ServerKind::Sapi54, &sapi54Server());
+  registerServerLostCheck(ServerKind::Sapi51, [] { return sapi5Lost(kSapi51); });
+  registerServerLostCheck(ServerKind::Sapi54, [] { return sapi5Lost(kSapi54); });
+}
+
+}  // namespace
 
 void startModules() {
   console::consoleStart();
   wavPlayerStart();
   letterToSoundStart();
   diphoneSynthStart();
+  tts::ttsStart();
+  ttsServerStart();
   speechServersStart();
+  registerSapiServers();
   speechOutStart();
 }
 

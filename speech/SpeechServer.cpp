@@ -8,6 +8,7 @@ namespace korali {
 namespace {
 
 std::array<const SpeechServer*, 4> registered{};
+std::array<ServerLostCheck, 4> lostChecks{};
 int currentType = 5;
 
 const SpeechServer* selected() { return registered[static_cast<int>(serverKindForType(currentType))]; }
@@ -29,6 +30,15 @@ ServerKind serverKindForType(int serverType) {
 
 void registerSpeechServer(ServerKind kind, const SpeechServer* server) {
   registered[static_cast<int>(kind)] = server;
+}
+
+void registerServerLostCheck(ServerKind kind, ServerLostCheck check) {
+  lostChecks[static_cast<int>(kind)] = check;
+}
+
+bool serverLost() {
+  const ServerLostCheck check = lostChecks[static_cast<int>(serverKindForType(currentType))];
+  return check != nullptr && check();
 }
 
 void speechServersStart() { currentType = 5; }

@@ -24,6 +24,12 @@ ServerKind serverKindForType(int serverType);  // 3, 4, 54; any other value: SAP
 // Offers a server for its kind; nullptr withdraws it. The server must outlive its use.
 void registerSpeechServer(ServerKind kind, const SpeechServer* server);
 
+// A server whose voice stopped being heard (its service went away) says so through its
+// check; the front door then speaks with the built-in voice.
+using ServerLostCheck = bool (*)();
+void registerServerLostCheck(ServerKind kind, ServerLostCheck check);
+bool serverLost();
+
 void speechServersStart();  // module start-up: server type 5
 int serverType();
 

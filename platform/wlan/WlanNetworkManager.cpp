@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -272,7 +273,9 @@ class NetworkManagerBackend final : public WlanBackend {
     const std::string driver = text(device, "Driver");
     std::string identity = text(wireless, "PermHwAddress");
     if (identity.empty() || identity == "00:00:00:00:00:00") identity = "interface:" + name;
-    return {guidFor(identity), utf8ToCp1252(driver.empty() ? name : name + " (" + driver + ")")};
+    std::string description = hardwareDescription(name);
+    if (description.empty()) description = driver.empty() ? name : name + " (" + driver + ")";
+    return {guidFor(identity), utf8ToCp1252(description)};
   }
 
   const std::string* devicePath(const GUID& guid) {
@@ -305,22 +308,34 @@ class NetworkManagerBackend final : public WlanBackend {
   std::vector<Device> devices_;  // the Wi-Fi devices of the last listing
 };
 
-bool serviceRunning(sd_bus* bus) {
+// Why the service cannot be used, for standard error; empty when it runs.
+std::string serviceProblem(sd_bus* bus) {
   Error error;
   Message reply;
   int owned = 0;
-  return sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                            "NameHasOwner", &error.e, &reply.m, "s", kService) >= 0 &&
-         sd_bus_message_read_basic(reply.m, 'b', &owned) > 0 && owned;
+  const int called = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", &error.e, &reply.m, "s", kService);
+  if (called < 0) return std::string("o barramento do sistema não respondeu: ") + (error.e.message ? error.e.message : std::strerror(-called));
+  if (sd_bus_message_read_basic(reply.m, 'b', &owned) <= 0 || !owned)
+    return "NetworkManager não está em execução no barramento do sistema";
+  return {};
+}
+
+void reportUnavailable(const std::string& problem) {
+  std::cerr << "korali: rede sem fio indisponível: " << problem << "\n";
 }
 
 }  // namespace
 
 std::unique_ptr<WlanBackend> openNetworkManagerBackend() {
   sd_bus* bus = nullptr;
-  if (sd_bus_open_system(&bus) < 0) return nullptr;
+  if (const int opened = sd_bus_open_system(&bus); opened < 0) {
+    reportUnavailable(std::string("sem acesso ao barramento do sistema (D-Bus): ") + std::strerror(-opened));
+    return nullptr;
+  }
   sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
-  if (!serviceRunning(bus)) {
+  if (const std::string problem = serviceProblem(bus); !problem.empty()) {
+    reportUnavailable(problem);
     sd_bus_flush_close_unref(bus);
     return nullptr;
   }

@@ -1,64 +1,33 @@
 // The terminal console driven through tmux: what the pane shows and what keys give.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "tests/console/TmuxSession.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    socket_ = "korali-console-" + std::to_string(getpid());
-    ASSERT_TRUE(home_.created());
-  }
+  void SetUp() override { ASSERT_TRUE(home_.created()); }
 
-  void TearDown() override {
-    tmux("kill-server");
-  }
-
-  int tmux(const std::string& arguments) {
-    return system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
-  }
-
-  // The pane shows the program's exit code when it ends.
   void start(const std::string& program, int lines = 30) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
-                                program + "; echo exit=$?; sleep 30";
-    ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y " + std::to_string(lines) + " '" + command + "'"), 0);
+                                program;
+    ASSERT_TRUE(session_.start(command, 100, lines));
   }
 
-  // The pane's text; with escapes, also its colours as tmux writes them.
-  std::string pane(bool escapes = false) {
-    std::string text;
-    const std::string options = escapes ? " capture-pane -e -p" : " capture-pane -p";
-    FILE* pipe = popen(("tmux -L " + socket_ + options + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return text;
-    char chunk[512];
-    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    pclose(pipe);
-    return text;
-  }
-
-  // Waits until the pane shows the text; the pane as last seen when it never does.
+  int tmux(const std::string& arguments) { return session_.tmux(arguments); }
   ::testing::AssertionResult shows(const std::string& expected, bool escapes = false) {
-    std::string seen;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      seen = pane(escapes);
-      if (seen.find(expected) != std::string::npos) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return ::testing::AssertionFailure() << "the pane never showed \"" << expected << "\":\n" << seen;
+    return session_.shows(expected, escapes);
   }
 
-  std::string socket_;
+  korali::testing::TmuxSession session_{"korali-console"};
   korali::testing::TempFolder home_{"terminal"};
 };
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <set>
-#include <string_view>
 
+#include "diphone/DiphoneDatabase.h"
 #include "tests/voice/VoiceTestSupport.h"
 
 namespace korali::voicetest {
@@ -21,29 +20,24 @@ bool clipped(const std::vector<uint8_t>& samples) {
     return std::any_of(samples.begin(), samples.end(), [](uint8_t s) { return s <= 1 || s >= 254; });
 }
 
-// The shares of a unit the synthesizer keeps: all of it; 60% of a syllable said before a
-// semivowel (pay: $PA, then $AY); 70% of a vowel said before a final s (as: $A, then $S).
-bool isPlainVowel(std::string_view key) { return key.size() == 1 && std::string_view("AEIOU").find(key[0]) != std::string_view::npos; }
-
-// "$" + consonant unit + vowel + an optional "CIRC".
-bool isSyllable(std::string_view key) {
-    if (!key.starts_with('$')) return false;
-    key.remove_prefix(1);
-    if (key.ends_with("CIRC")) key.remove_suffix(4);
-    if (key.size() < 2 || !isPlainVowel(key.substr(key.size() - 1))) return false;
-    static const std::set<std::string_view> consonants = {"B", "D", "F", "G", "J", "K", "L", "M", "N", "P", "R", "S", "T",
-                                                          "V", "X", "Z", "RR", "NH", "LH", "TCH", "DJ", "KS", "KW", "GW"};
-    return consonants.contains(key.substr(0, key.size() - 1));
-}
-
-std::vector<double> keptShares(const std::string& key) {
-    if (isSyllable(key)) {
-        return {1.0, 0.6};
+// What the synthesizer keeps of an entry: all of it, a share (60% of a syllable said before a
+// semivowel, 70% of a vowel before a final s, 90% of a key's beginning) and what an
+// unstressed unit keeps under the cuts of the speeds; each moved as the synthesizer moves it.
+std::vector<std::size_t> keptLengths(const std::vector<uint8_t>& samples) {
+    std::vector<std::size_t> kept = {samples.size()};
+    const auto add = [&](double length) {
+        const auto count = static_cast<std::size_t>(length);
+        if (count > 0 && count < samples.size()) {
+            kept.push_back(diphone::cutAtCrossing(samples.data(), count, samples.size()));
+        }
+    };
+    for (const double share : {0.6, 0.7, 0.9}) {
+        add(static_cast<double>(samples.size()) * share);
     }
-    if (key.size() == 2 && key[0] == '$' && isPlainVowel(std::string_view(key).substr(1))) {
-        return {1.0, 0.7};
+    for (const int cut : {400, 800, 1100, 1400}) {
+        add(static_cast<double>(samples.size()) - cut);
     }
-    return {1.0};
+    return kept;
 }
 
 TEST(VoiceSound, DatabaseIsSortedAndWhole) {
@@ -65,10 +59,9 @@ TEST(VoiceSound, UnitsJoinAtTheSilentLevelAndNeverClip) {
         ASSERT_FALSE(entry.samples.empty()) << entry.name;
         EXPECT_FALSE(clipped(entry.samples)) << entry.name;
         worstStart = std::max(worstStart, distanceFromSilence(entry.samples.front()));
-        for (const double share : keptShares(entry.name)) {
-            const auto kept = static_cast<std::size_t>(static_cast<double>(entry.samples.size()) * share);
+        for (const std::size_t kept : keptLengths(entry.samples)) {
             const int end = distanceFromSilence(entry.samples[kept - 1]);
-            EXPECT_LT(end, largestJoinStep) << entry.name << " kept at " << share;
+            EXPECT_LT(end, largestJoinStep) << entry.name << " kept " << kept << " of " << entry.samples.size();
             worstEnd = std::max(worstEnd, end);
         }
     }

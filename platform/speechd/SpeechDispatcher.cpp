@@ -1,0 +1,148 @@
+#include "platform/speechd/SpeechDispatcher.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <speech-dispatcher/libspeechd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace korali::platform::speechd {
+namespace {
+
+// The entry points used, looked up once in the loaded library.
+struct Library {
+  decltype(&::spd_open2) open2 = nullptr;
+  decltype(&::spd_close) close = nullptr;
+  decltype(&::spd_say) say = nullptr;
+  decltype(&::spd_cancel) cancel = nullptr;
+  decltype(&::spd_set_notification_on) notificationOn = nullptr;
+  decltype(&::spd_set_data_mode) dataMode = nullptr;
+  decltype(&::spd_set_voice_rate) rate = nullptr;
+  decltype(&::spd_set_synthesis_voice) voice = nullptr;
+  decltype(&::spd_set_language) language = nullptr;
+  decltype(&::spd_list_synthesis_voices) listVoices = nullptr;
+  decltype(&::free_spd_voices) freeVoices = nullptr;
+};
+
+Library lib;
+bool loadTried = false;
+bool loaded = false;
+SPDConnection* connection = nullptr;
+std::atomic<Listener> listener{nullptr};
+
+template <typename F>
+bool find(void* handle, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(dlsym(handle, name));
+  return slot != nullptr;
+}
+
+bool load() {
+  if (loadTried) return loaded;
+  loadTried = true;
+  void* handle = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return false;
+  loaded = find(handle, "spd_open2", lib.open2) && find(handle, "spd_close", lib.close) &&
+           find(handle, "spd_say", lib.say) && find(handle, "spd_cancel", lib.cancel) &&
+           find(handle, "spd_set_notification_on", lib.notificationOn) &&
+           find(handle, "spd_set_data_mode", lib.dataMode) &&
+           find(handle, "spd_set_voice_rate", lib.rate) &&
+           find(handle, "spd_set_synthesis_voice", lib.voice) &&
+           find(handle, "spd_set_language", lib.language) &&
+           find(handle, "spd_list_synthesis_voices", lib.listVoices) &&
+           find(handle, "free_spd_voices", lib.freeVoices);
+  return loaded;
+}
+
+// The client library works its default socket out once per process; asking for it each
+// time follows the session's runtime folder. An address set for the client is its own.
+std::string socketOfThisSession() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (std::getenv("SPEECHD_ADDRESS") != nullptr || runtime == nullptr || *runtime == 0) return {};
+  return std::string(runtime) + "/speech-dispatcher/speechd.sock";
+}
+
+void forward(Event event, std::size_t messageId) {
+  if (Listener l = listener.load()) l(event, messageId);
+}
+
+void onBegin(size_t id, size_t, SPDNotificationType) { forward(Event::Begin, id); }
+void onEnd(size_t id, size_t, SPDNotificationType) { forward(Event::End, id); }
+void onCancel(size_t id, size_t, SPDNotificationType) { forward(Event::Cancel, id); }
+
+}  // namespace
+
+bool open(Listener l) {
+  listener.store(l);
+  if (alive()) return true;
+  close();  // a daemon that went away since
+  if (!load()) return false;
+  char* error = nullptr;
+  std::string socketPath = socketOfThisSession();
+  SPDConnectionAddress address{SPD_METHOD_UNIX_SOCKET, socketPath.data(), nullptr, 0, nullptr};
+  connection = lib.open2("korali", "main", nullptr, SPD_MODE_THREADED,
+                         socketPath.empty() ? nullptr : &address, 1, &error);
+  std::free(error);
+  if (connection == nullptr) return false;
+  connection->callback_begin = onBegin;
+  connection->callback_end = onEnd;
+  connection->callback_cancel = onCancel;
+  const bool ready = lib.notificationOn(connection, SPD_BEGIN) == 0 &&
+                     lib.notificationOn(connection, SPD_END) == 0 &&
+                     lib.notificationOn(connection, SPD_CANCEL) == 0 &&
+                     lib.dataMode(connection, SPD_DATA_TEXT) == 0;
+  if (!ready) close();
+  return ready;
+}
+
+void close() {
+  if (connection == nullptr) return;
+  lib.close(connection);
+  connection = nullptr;
+}
+
+bool isOpen() { return connection != nullptr; }
+
+// The daemon's end of the socket closed: a look that reads nothing the client's thread
+// waits for.
+bool alive() {
+  if (connection == nullptr) return false;
+  pollfd watched{connection->socket, POLLRDHUP, 0};
+  if (poll(&watched, 1, 0) < 0) return true;
+  return (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+std::vector<Voice> voices() {
+  std::vector<Voice> out;
+  if (connection == nullptr) return out;
+  SPDVoice** list = lib.listVoices(connection);
+  if (list == nullptr) return out;
+  for (SPDVoice** v = list; *v != nullptr; ++v) {
+    const auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+    out.push_back({text((*v)->name), text((*v)->language), text((*v)->variant)});
+  }
+  lib.freeVoices(list);
+  return out;
+}
+
+bool setVoice(const std::string& name) {
+  return connection != nullptr && lib.voice(connection, name.c_str()) == 0;
+}
+
+bool setLanguage(const std::string& language) {
+  return connection != nullptr && lib.language(connection, language.c_str()) == 0;
+}
+
+bool setRate(int rate) { return connection != nullptr && lib.rate(connection, rate) == 0; }
+
+// Message priority: our lines queue behind each other instead of cutting each other off,
+// and the daemon keeps them from sounding over another client's speech.
+int say(const std::string& utf8Text) {
+  if (connection == nullptr) return -1;
+  return lib.say(connection, SPD_MESSAGE, utf8Text.c_str());
+}
+
+bool cancel() { return connection != nullptr && lib.cancel(connection) == 0; }
+
+}  // namespace korali::platform::speechd

@@ -1,0 +1,57 @@
+// SAPI 5 voices as speech servers: the voices of the system's speech service, which speaks
+// them on its own, in the background. Two instances (the 5.1 and 5.4 classes) behave alike;
+// only their class identifiers differ. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "speech/SpeechServer.h"
+
+namespace korali {
+
+struct Sapi5Instance {
+  const char* voiceClass;       // SpVoice
+  const char* fileStreamClass;  // SpFileStream
+};
+
+inline constexpr Sapi5Instance kSapi51{"{96749377-3391-11D2-9EE3-00C04F797396}",
+                                       "{947812B3-2AE1-4644-BA86-9E90DED7EC91}"};
+inline constexpr Sapi5Instance kSapi54{"{D941651C-44E6-4C17-BADF-C36826FC3424}",
+                                       "{3346EF73-0E05-4907-81AC-1F3547DA6FFE}"};
+
+// voice is 1-based among the installed voices, Brazilian Portuguese ones first; rate is
+// SAPI 5's -10 ... 10; pitch is not used. A start with an output file fails: the speech
+// service cannot write one.
+bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int pitch, const std::string& outputFile);
+void sapi5Speak(const Sapi5Instance& instance, const std::string& text);
+bool sapi5IsSpeaking(const Sapi5Instance& instance);
+bool sapi5Stop(const Sapi5Instance& instance);  // true only when the service failed
+void sapi5Finish(const Sapi5Instance& instance);
+
+// True once a started voice stopped being heard: the service went away, or a text outlasted
+// a generous estimate of its length without ending. Cleared by the next start.
+bool sapi5Lost(const Sapi5Instance& instance);
+
+// The voice chosen by the last start, for tests: its position (1 for the service's own
+// Brazilian Portuguese voice), its name when it was chosen from the list, and the rate sent.
+struct Sapi5Choice {
+  int voice = 0;
+  std::string name;
+  int serviceRate = 0;
+};
+Sapi5Choice sapi5Choice(const Sapi5Instance& instance);
+
+// The installed voices in their numbered order (listing them when that was not done yet),
+// for tests and the voice menus of other programs. Empty before a start.
+struct Sapi5VoiceEntry {
+  std::string name;
+  std::string language;
+};
+std::vector<Sapi5VoiceEntry> sapi5Voices();
+
+// The two instances as the dispatcher's servers.
+const SpeechServer& sapi51Server();
+const SpeechServer& sapi54Server();
+
+}  // namespace korali

@@ -1,0 +1,115 @@
+#include "tests/sapi/PrivateSpeechd.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace korali::testing {
+namespace {
+
+void pointAt(const TempFolder& folder) {
+  std::filesystem::create_directories(folder.path() / "run");
+  chmod(folder.file("run").c_str(), 0700);
+  setenv("HOME", folder.path().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folder.file("run").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+}
+
+// The socket can be there, even accept, before the daemon answers: ready means a reply.
+bool answers(const std::string& socketPath) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const char request[] = "SET SELF CLIENT_NAME test:probe:main\r\n";
+  ok = ok && write(fd, request, sizeof request - 1) == static_cast<ssize_t>(sizeof request - 1);
+  timeval limit{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char reply[64] = {};
+  ok = ok && read(fd, reply, sizeof reply - 1) > 0 && reply[0] == '2';
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+PrivateSpeechd::PrivateSpeechd() {
+  folder_.write("config/speech-dispatcher/speechd.conf",
+                "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                "DefaultModule espeak-ng\n"
+                "DefaultLanguage \"pt-BR\"\n"
+                "AudioOutputMethod \"libao\"\n"
+                "LogDir \"" + folder_.file("log") + "\"\n"
+                "LogLevel 4\n");
+  folder_.write(".libao", "default_driver=null\n");
+  std::filesystem::create_directories(folder_.path() / "log");
+  pointAt(folder_);
+  char program[] = "speech-dispatcher";
+  char single[] = "-s";
+  char timeout[] = "-t";
+  char never[] = "0";
+  char* argv[] = {program, single, timeout, never, nullptr};
+  if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) {
+    pid_ = -1;
+    return;
+  }
+  const std::string socketPath = folder_.file("run/speech-dispatcher/speechd.sock");
+  for (int i = 0; i < 250 && !ready_; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ready_ = answers(socketPath);
+  }
+}
+
+PrivateSpeechd::~PrivateSpeechd() { kill(); }
+
+// The daemon's log names each text handed to the output module and each end of playback.
+int PrivateSpeechd::countInLog(const std::string& line) const {
+  const std::string log = folder_.read("log/speech-dispatcher.log");
+  int count = 0;
+  for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+  return count;
+}
+
+void PrivateSpeechd::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  // Its output module outlives it; the null driver lets it go with the socket.
+}
+
+// The output module is the daemon's child; the daemon goes on without it, saying nothing.
+void PrivateSpeechd::killOutputModule() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFileAt(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(sd_") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid_) {
+      ::kill(std::stoi(name), SIGKILL);
+    }
+  }
+}
+
+void pointAtNoSpeechd(const TempFolder& folder) {
+  folder.write("config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
+  pointAt(folder);
+}
+
+}  // namespace korali::testing

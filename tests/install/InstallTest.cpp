@@ -7,11 +7,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,8 +18,6 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-
-extern char** environ;
 
 namespace korali {
 namespace {
@@ -36,7 +33,7 @@ struct ProgramRun {
 
 // Runs argv with the environment given (nothing inherited) and stdin from the file.
 ProgramRun run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const TempFolder& work,
-        const std::string& stdinFile = "/dev/null") {
+               const std::string& stdinFile = "/dev/null") {
   ProgramRun result;
   const std::string out = work.file("run.out"), err = work.file("run.err");
   posix_spawn_file_actions_t actions;
@@ -85,14 +82,19 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
   return files;
 }
 
+// cmake --install of the build into DESTDIR root with PREFIX /usr.
+ProgramRun installInto(const std::string& root, const TempFolder& work) {
+  return run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
+             work);
+}
+
 // One install into a temporary DESTDIR with PREFIX /usr, shared by the cases of this program
 // (CTest runs it as one test, so no two installs rewrite the build's manifest at once).
 class InstalledTree : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     stage_ = new TempFolder("install");
-    const ProgramRun install = run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"},
-                            {"DESTDIR=" + root(), "PATH=/usr/bin:/bin"}, *stage_);
+    const ProgramRun install = installInto(root(), *stage_);
     installLog_ = new std::string(install.out + install.err);
     installed_ = install.exitCode == 0;
   }
@@ -287,7 +289,7 @@ std::set<std::string> optionsIn(const std::string& text) {
   return found;
 }
 
-// The part of a text from the heading to the next line that starts with the delimiter.
+// The part of a text from the heading up to the delimiter that follows it.
 std::string section(const std::string& text, const std::string& heading, const std::string& delimiter) {
   const std::size_t start = text.find(heading);
   if (start == std::string::npos) return "";
@@ -325,15 +327,14 @@ TEST_F(InstalledTree, ManualPagesAndHelpNameTheSameOptions) {
 TEST_F(InstalledTree, UninstallRemovesEveryFileInstallWrote) {
   TempFolder second("install-again");
   const std::string root = second.file("root");
-  ASSERT_EQ(run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
-                second)
-                .exitCode,
-            0);
-  const std::string manifest = second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
+  ASSERT_EQ(installInto(root, second).exitCode, 0);
+  const std::string manifest =
+      second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
   const std::size_t written = filesBelow(root).size();
   ASSERT_GT(written, 100u);
 
-  const ProgramRun uninstall = run({KORALI_SOURCE_DIR "/tools/uninstall.sh", manifest}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"}, second);
+  const ProgramRun uninstall =
+      run({KORALI_SOURCE_DIR "/tools/uninstall.sh", manifest}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"}, second);
   EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
   EXPECT_EQ(filesBelow(root), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(root + "/usr/share/korali")) << "our own folders go too";

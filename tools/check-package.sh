@@ -68,11 +68,12 @@ fi
 dpkg -L "$package" | grep -c '' | sed 's/^/files of the package: /'
 
 step "apt-get remove"
+state() { dpkg-query -W -f='${db:Status-Abbrev}\n' "$package" 2>/dev/null || echo "not known to dpkg"; }
 apt-get remove -y "$package" > /dev/null
-dpkg-query -W -f='${db:Status-Abbrev}\n' "$package"
+echo "$package: $(state)"
 step "apt-get purge"
 apt-get purge -y "$package" > /dev/null
-dpkg-query -W -f='${db:Status-Abbrev}\n' "$package" 2>/dev/null || echo "$package: not known to dpkg any more"
+echo "$package: $(state)"
 
 system_files > "$work/after.txt"
 step "system files before and after ($(wc -l < "$work/before.txt") listed)"

@@ -71,15 +71,24 @@ step "apt-get remove"
 state() { dpkg-query -W -f='${db:Status-Abbrev}\n' "$package" 2>/dev/null || echo "not known to dpkg"; }
 apt-get remove -y "$package" > /dev/null
 echo "$package: $(state)"
-step "apt-get purge"
+system_files > "$work/after-remove.txt"
+
+# Without conffiles a removed package is forgotten at once, so purge gets an installed one.
+step "dpkg -i again, then apt-get purge"
+dpkg -i "$deb" > /dev/null
+echo "$package: $(state)"
 apt-get purge -y "$package" > /dev/null
 echo "$package: $(state)"
+system_files > "$work/after-purge.txt"
 
-system_files > "$work/after.txt"
 step "system files before and after ($(wc -l < "$work/before.txt") listed)"
-if diff "$work/before.txt" "$work/after.txt"; then
-  echo "no difference: the purge left nothing behind"
-else
-  echo "the lines above differ (< before, > after)" >&2
-  exit 1
-fi
+status=0
+for after in after-remove after-purge; do
+  if diff "$work/before.txt" "$work/$after.txt"; then
+    echo "$after: no difference, nothing left behind"
+  else
+    echo "$after: the lines above differ (< before, > after)" >&2
+    status=1
+  fi
+done
+exit $status

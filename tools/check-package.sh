@@ -57,6 +57,8 @@ status=0
 env -i PATH=/usr/bin:/bin HOME="$home" KORALI_CONSOLE=headless KORALI_AUDIO="wav:$home/heard.wav" \
   KORALI_WLAN="file:$home/redes.txt" /usr/bin/korali-wifi < "$home/enter" || status=$?
 echo "korali-wifi exit code $status; recorded $(stat -c %s "$home/heard.wav" 2>/dev/null || echo 0) bytes of sound"
+env -i PATH=/usr/bin:/bin HOME="$home" KORALI_CONSOLE=headless /usr/bin/korali-tts --wav "$home/tts.wav" Rede segura
+echo "korali-tts: $(od -An -tu4 -j24 -N4 "$home/tts.wav" | tr -d ' ') Hz, $(stat -c %s "$home/tts.wav") bytes"
 rm -rf "$home"
 for page in /usr/share/man/man1/korali-wifi.1.gz /usr/share/man/pt_BR/man1/korali-wifi.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

@@ -26,6 +26,8 @@ using MessageShower = void (*)(const std::string& text);
 
 // Loads the file; each failure shows one message (through the console's message box unless
 // another shower is given) and returns false. Entries past a table's capacity are ignored.
+// A duration outside 0-5000 ms, or a base frequency or table that would give a pitch outside
+// 40-600 Hz, is shown and not taken (a duration then counts as 100 ms); the load goes on.
 bool loadProsody(std::string_view fileName, MessageShower show = nullptr);
 
 std::vector<std::string> tokenizeForProsody(std::string_view text);     // "[" class "]" text

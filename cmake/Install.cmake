@@ -67,3 +67,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md DESTINATION ${CMAKE_INSTALL_DOC
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+
+# The braille server's systemd user unit, running the installed program.
+file(READ ${PROJECT_SOURCE_DIR}/braille/server/tactimo.service korali_tactimo_unit)
+string(REPLACE "ExecStart=/usr/bin/tactimo" "ExecStart=${CMAKE_INSTALL_FULL_BINDIR}/tactimo" korali_tactimo_unit
+  "${korali_tactimo_unit}")
+file(WRITE ${CMAKE_BINARY_DIR}/tactimo.service "${korali_tactimo_unit}")
+install(FILES ${CMAKE_BINARY_DIR}/tactimo.service DESTINATION lib/systemd/user)

@@ -68,9 +68,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.desktop DESTINATION ${CMAKE
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 
-# The braille server's systemd user unit, running the installed program.
+# The braille server's systemd user unit, running the installed programs.
 file(READ ${PROJECT_SOURCE_DIR}/braille/server/tactimo.service korali_tactimo_unit)
-string(REPLACE "ExecStart=/usr/bin/tactimo" "ExecStart=${CMAKE_INSTALL_FULL_BINDIR}/tactimo" korali_tactimo_unit
-  "${korali_tactimo_unit}")
+string(REPLACE "=/usr/bin/" "=${CMAKE_INSTALL_FULL_BINDIR}/" korali_tactimo_unit "${korali_tactimo_unit}")
 file(WRITE ${CMAKE_BINARY_DIR}/tactimo.service "${korali_tactimo_unit}")
 install(FILES ${CMAKE_BINARY_DIR}/tactimo.service DESTINATION lib/systemd/user)

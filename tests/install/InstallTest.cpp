@@ -7,17 +7,17 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-
-extern char** environ;
 
 namespace korali {
 namespace {
@@ -33,7 +33,7 @@ struct ProgramRun {
 
 // Runs argv with the environment given (nothing inherited) and stdin from the file.
 ProgramRun run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const TempFolder& work,
-        const std::string& stdinFile = "/dev/null") {
+               const std::string& stdinFile = "/dev/null") {
   ProgramRun result;
   const std::string out = work.file("run.out"), err = work.file("run.err");
   posix_spawn_file_actions_t actions;
@@ -82,14 +82,19 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
   return files;
 }
 
+// cmake --install of the build into DESTDIR root with PREFIX /usr.
+ProgramRun installInto(const std::string& root, const TempFolder& work) {
+  return run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
+             work);
+}
+
 // One install into a temporary DESTDIR with PREFIX /usr, shared by the cases of this program
 // (CTest runs it as one test, so no two installs rewrite the build's manifest at once).
 class InstalledTree : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     stage_ = new TempFolder("install");
-    const ProgramRun install = run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"},
-                            {"DESTDIR=" + root(), "PATH=/usr/bin:/bin"}, *stage_);
+    const ProgramRun install = installInto(root(), *stage_);
     installLog_ = new std::string(install.out + install.err);
     installed_ = install.exitCode == 0;
   }
@@ -154,53 +159,84 @@ std::vector<std::string> hidingCommand(const TempFolder& work) {
   return {};
 }
 
-TEST_F(InstalledTree, DetectorFindsItsDataAndSpeaksWithTheBuildTreeHidden) {
-  TempFolder work("install-run");
-  work.write("redes.txt", kFixture);
-  work.write("enter", std::string(20, '\n'));
-  // What set-up writes for a fresh user.
-  work.write("config/Korali/Korali.ini", "[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\n"
-                                         "DIRDIFONES=c:\\lumira\\som\\difones\r\n");
-  const std::vector<std::string> hide = hidingCommand(work);
-  if (hide.empty()) GTEST_SKIP() << "no mount namespace here (unshare --mount and unshare --user both refused)";
+// An installed program run with the source and build trees hidden under empty folders, from
+// the root folder, in the clean environment and with nothing of the test's own.
+class InstalledTreeHidden : public InstalledTree {
+ protected:
+  void SetUp() override {
+    InstalledTree::SetUp();
+    if (HasFatalFailure()) return;
+    hide = hidingCommand(work);
+    if (hide.empty()) GTEST_SKIP() << "no mount namespace here (unshare --mount and unshare --user both refused)";
+    for (const fs::path& folder : {fs::path(root()), work.path()})
+      for (const fs::path& hidden : {source, build})
+        ASSERT_NE(fs::canonical(folder).string().rfind(hidden.string() + "/", 0), 0u) << folder << " is inside " << hidden;
+  }
+  ProgramRun runHidden(const std::vector<std::string>& argv, const std::vector<std::string>& moreEnv = {}) {
+    // The build folder first: it is usually inside the source folder.
+    std::string script = "set -e; mount -t tmpfs korali-hidden " + quoted(build.string()) +
+                         "; mount -t tmpfs korali-hidden " + quoted(source.string()) + "; cd /; exec env -i";
+    std::vector<std::string> env = userEnvironment(work);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    for (const std::string& variable : env) script += " " + quoted(variable);
+    script += " " + quoted((usr() / "bin" / argv.front()).string());
+    for (std::size_t i = 1; i < argv.size(); ++i) script += " " + quoted(argv[i]);
+    std::vector<std::string> command = hide;
+    command.insert(command.end(), {"sh", "-c", script});
+    return run(command, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, work, work.write("enter", std::string(20, '\n')));
+  }
 
+  TempFolder work{"install-run"};
   const fs::path source = fs::canonical(KORALI_SOURCE_DIR), build = fs::canonical(KORALI_BUILD_DIR);
-  for (const fs::path& folder : {fs::path(root()), work.path()})
-    for (const fs::path& hidden : {source, build})
-      ASSERT_NE(fs::canonical(folder).string().rfind(hidden.string() + "/", 0), 0u) << folder << " is inside " << hidden;
-  // The build folder first: it is usually inside the source folder.
-  std::string script = "set -e; mount -t tmpfs korali-hidden " + quoted(build.string()) + "; mount -t tmpfs korali-hidden " +
-                       quoted(source.string()) + "; cd /; exec env -i";
-  std::vector<std::string> env = userEnvironment(work);
-  env.push_back("KORALI_WLAN=file:" + work.file("redes.txt"));
-  for (const std::string& variable : env) script += " " + quoted(variable);
-  script += " " + quoted((usr() / "bin/korali-wifi").string());
-  std::vector<std::string> command = hide;
-  command.insert(command.end(), {"sh", "-c", script});
-  const ProgramRun detector = run(command, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, work, work.file("enter"));
+  std::vector<std::string> hide;
+};
+
+// How many samples of a captured WAV file are not silence, and at which rate it was played.
+struct Heard {
+  std::uint32_t rate = 0;
+  std::size_t sounding = 0;
+};
+Heard heardIn(const std::string& wav) {
+  Heard heard;
+  const std::size_t data = wav.find("data", 12);
+  if (wav.size() < 44 || data == std::string::npos) return heard;
+  for (int i = 3; i >= 0; --i) heard.rate = heard.rate << 8 | static_cast<unsigned char>(wav[24 + i]);
+  const bool eightBit = wav[34] == 8;
+  const char silence = eightBit ? '\x80' : '\0';
+  heard.sounding = static_cast<std::size_t>(
+      std::count_if(wav.begin() + static_cast<std::ptrdiff_t>(data + 8), wav.end(), [&](char b) { return b != silence; }));
+  if (!eightBit) heard.sounding /= 2;
+  return heard;
+}
+
+TEST_F(InstalledTreeHidden, DetectorFindsItsDataAndSpeaksWithoutASettingsFile) {
+  const ProgramRun detector = runHidden({"korali-wifi"}, {"KORALI_WLAN=file:" + work.write("redes.txt", kFixture)});
 
   EXPECT_EQ(detector.exitCode, 0) << detector.out << detector.err;
   for (const char* line : {"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 1", "Interface Adaptador sem fio",
                            "Rede principal: Profile Casa", "Rede segura", "Nome: Casa", "Fim da varredura de redes"})
     EXPECT_NE(detector.out.find(line), std::string::npos) << line << " missing in:\n" << detector.out << detector.err;
   EXPECT_EQ(detector.out.find("Erro de inicialização"), std::string::npos) << detector.out;
-
-  // The built-in voice's 8-bit sound: well over a second of it is not silence.
-  const std::string heard = work.read("heard.wav");
-  const std::size_t data = heard.find("data", 12);
-  ASSERT_NE(data, std::string::npos) << "nothing was played";
-  const auto sounding = std::count_if(heard.begin() + static_cast<std::ptrdiff_t>(data + 8), heard.end(),
-                                      [](char sample) { return static_cast<unsigned char>(sample) != 128; });
-  EXPECT_GT(sounding, 11025) << "the detector wrote its lines but hardly spoke";
-
+  // The built-in voice's 11 kHz sound: well over a second of it is not silence.
+  const Heard heard = heardIn(work.read("heard.wav"));
+  EXPECT_EQ(heard.rate, 11025u);
+  EXPECT_GT(heard.sounding, 11025u) << "the detector wrote its lines but hardly spoke";
   // The keys the run added to the settings point at the installed data, never at the build.
   const std::string settings = work.read("config/Korali/Korali.ini");
   EXPECT_EQ(settings.find(source.string()), std::string::npos) << settings;
 }
 
+TEST_F(InstalledTreeHidden, TextToSpeechFindsItsSynthesizerAndVoice) {
+  const ProgramRun tts = runHidden({"korali-tts", "--wav", work.file("tts.wav"), "Rede segura"});
+  EXPECT_EQ(tts.exitCode, 0) << tts.out << tts.err;
+  const Heard heard = heardIn(work.read("tts.wav"));
+  EXPECT_EQ(heard.rate, 16000u);
+  EXPECT_GT(heard.sounding, 8000u) << "under half a second of speech for \"Rede segura\"";
+}
+
 TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {
   const std::vector<std::string> installed = programs();
-  for (const char* program : {"korali-wifi", "korali-say", "tactimo"})
+  for (const char* program : {"korali-wifi", "korali-say", "korali-tts", "tactimo", "korali-settings"})
     EXPECT_NE(std::find(installed.begin(), installed.end(), program), installed.end()) << program;
   for (const char* file : {"share/korali/lumira/som/difones/DIFONES2.IND", "share/korali/lumira/som/difones/regras.rgr",
                            "share/korali/lumira/som/letras/_65.wav", "share/korali/lumira/sabiatts/portug.nrl",
@@ -208,13 +244,14 @@ TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {
     EXPECT_TRUE(fs::exists(usr() / file)) << file;
   // The build-time generators and the tests' own programs stay out.
   EXPECT_FALSE(fs::exists(usr() / "bin/korali-voice-builder"));
+  EXPECT_FALSE(fs::exists(usr() / "bin/korali-br4-builder"));
   EXPECT_FALSE(fs::exists(usr() / "bin/console_keycodes"));
-  // A library the synthesizer link points at lives under lib/, not share/.
+  // The synthesizer is linked where the engine looks for it and lives under lib/, not share/.
   const fs::path link = usr() / "share/korali/lumira/sabiatts/libmbrola.so";
-  if (fs::is_symlink(link)) {
-    EXPECT_TRUE(fs::exists(link)) << "dangling: " << fs::read_symlink(link);
-    EXPECT_EQ(fs::canonical(link).string().rfind(fs::canonical(usr() / "lib").string() + "/", 0), 0u);
-  }
+  ASSERT_TRUE(fs::is_symlink(link));
+  ASSERT_TRUE(fs::exists(link)) << "dangling: " << fs::read_symlink(link);
+  EXPECT_EQ(fs::canonical(link).string().rfind(fs::canonical(usr() / "lib").string() + "/", 0), 0u);
+  EXPECT_TRUE(fs::exists(usr() / "share/korali/lumira/sabiatts/br4"));
 }
 
 TEST_F(InstalledTree, EveryProgramHasItsManualPageInBothLanguages) {
@@ -235,18 +272,69 @@ TEST_F(InstalledTree, ManualPagesRenderWithoutWarnings) {
   }
 }
 
+// The options a text names: words that begin with one or two hyphens and a letter, after a
+// blank or an opening bracket.
+std::set<std::string> optionsIn(const std::string& text) {
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  std::set<std::string> found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '-' || (i > 0 && std::string_view(" \t\n[|(,'").find(text[i - 1]) == std::string_view::npos)) continue;
+    const std::size_t letter = text.compare(i, 2, "--") == 0 ? i + 2 : i + 1;
+    if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter]))) continue;
+    std::size_t end = letter;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    found.insert(text.substr(i, end - i));
+    i = end;
+  }
+  return found;
+}
+
+// The part of a text from the heading up to the delimiter that follows it.
+std::string section(const std::string& text, const std::string& heading, const std::string& delimiter) {
+  const std::size_t start = text.find(heading);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(delimiter, start + heading.size());
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A page's OPTIONS (OPÇÕES) section, with roff's escaped hyphens made plain.
+std::string optionsOfPage(const std::string& language, const std::string& page) {
+  std::string text;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (page.compare(i, 2, "\\-") == 0) ++i;
+    text += page[i];
+  }
+  return section(text, language == "en" ? ".SH OPTIONS" : ".SH OPÇÕES", "\n.SH");
+}
+
+TEST_F(InstalledTree, ManualPagesAndHelpNameTheSameOptions) {
+  TempFolder work("install-help");
+  for (const std::string& program : programs()) {
+    const ProgramRun help = run({(usr() / "bin" / program).string(), "--help"}, userEnvironment(work), work);
+    ASSERT_EQ(help.exitCode, 0) << program << " --help\n" << help.out << help.err;
+    // The options part of the shared help layout, else (a program of its own layout) all of it.
+    const std::string options = section(help.out, "Opções:", "\n\n");
+    const std::set<std::string> fromHelp = optionsIn(options.empty() ? help.out : options);
+    EXPECT_TRUE(fromHelp.contains("--version")) << program << ":\n" << help.out;
+    for (const char* language : {"en", "pt_BR"}) {
+      const std::string pageOptions = optionsOfPage(language, testing::readFileAt(page(language, program)));
+      ASSERT_NE(pageOptions, "") << page(language, program) << " has no options section";
+      EXPECT_EQ(optionsIn(pageOptions), fromHelp) << page(language, program) << " against " << program << " --help";
+    }
+  }
+}
+
 TEST_F(InstalledTree, UninstallRemovesEveryFileInstallWrote) {
   TempFolder second("install-again");
   const std::string root = second.file("root");
-  ASSERT_EQ(run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
-                second)
-                .exitCode,
-            0);
-  const std::string manifest = second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
+  ASSERT_EQ(installInto(root, second).exitCode, 0);
+  const std::string manifest =
+      second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
   const std::size_t written = filesBelow(root).size();
   ASSERT_GT(written, 100u);
 
-  const ProgramRun uninstall = run({KORALI_SOURCE_DIR "/tools/uninstall.sh", manifest}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"}, second);
+  const ProgramRun uninstall =
+      run({KORALI_SOURCE_DIR "/tools/uninstall.sh", manifest}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"}, second);
   EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
   EXPECT_EQ(filesBelow(root), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(root + "/usr/share/korali")) << "our own folders go too";

@@ -84,6 +84,7 @@ TEST_F(Programs, ArgumentsAProgramCannotUseAreUsageErrors) {
       {"tactimo", "--port 0", "porta inválida: 0"},
       {"tactimo", "--port", "falta o valor de --port"},
       {"korali-voice-builder", "a b", "são precisos 5 argumentos"},
+      {"korali-tts", "--rate rápido", "número inválido: --rate rápido"},
   };
   for (const auto& c : cases) {
     const ProgramRun result = run(c.program, c.arguments);

@@ -3,8 +3,16 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
+# What the detector needs at run time: its program, the braille server, the voice data and
+# the settings mender of the set-up.
+RUN_TARGETS := korali-wifi tactimo korali_voice korali-settings
+MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test run settings bench clean
+.PHONY: deps configure build test run settings bench fuzz clean install uninstall deb
+
+# Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -23,14 +31,39 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-settings:
-	@tools/default-settings.sh
+settings: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target korali-settings
+	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 
-run: build settings
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 	@if [ -x $(BUILD)/bin/korali-wifi ]; then exec $(BUILD)/bin/korali-wifi; else exec $(BUILD)/bin/korali-echo; fi
 
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
+	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each (in parallel), seeded also from the normal build's
+# generated voice; fails on a crash or a broken property. Needs clang.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+fuzz: build
+	cmake -S . -B $(FUZZ_BUILD) -DKORALI_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target korali_fuzz_targets
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(BUILD)/share/korali
+
+# The manifest is copied aside, so that uninstall removes what this install wrote even after a
+# later cmake --install (the install test runs one) has replaced install_manifest.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall.sh $(BUILD)/installed-files.txt
+
+deb:
+	@tools/build-deb.sh build-deb
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz build-deb

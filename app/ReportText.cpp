@@ -23,7 +23,10 @@ std::string nameIn(const std::pair<DWORD, const char*> (&table)[N], DWORD value)
 std::string authAlgorithmName(platform::DOT11_AUTH_ALGORITHM algorithm) {
   static const std::pair<DWORD, const char*> names[] = {
       {1, "80211_OPEN"}, {2, "80211_SHARED_KEY"}, {3, "WPA"},       {4, "WPA_PSK"},        {5, "WPA_NONE"},
-      {6, "RSNA"},       {7, "RSNA_PSK"},         {0x80000000, "IHV_START"}, {0xFFFFFFFF, "IHV_END"},
+      {6, "RSNA"},       {7, "RSNA_PSK"},
+      // Values added to the SDK after the report was designed; 8 (WPA3) keeps its empty name.
+      {9, "WPA3_SAE"},   {10, "OWE"},             {11, "WPA3_ENT"},
+      {0x80000000, "IHV_START"}, {0xFFFFFFFF, "IHV_END"},
   };
   return nameIn(names, algorithm);
 }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/ReportText.h"
+#include "console/Console.h"
 #include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
 #include "speech/SpeechOut.h"
+#include "tools/ExitCodes.h"
 
 namespace korali {
 namespace {
@@ -26,11 +28,13 @@ const WLAN_INTERFACE_INFO_LIST* openWifiService() {
   DWORD negotiatedVersion = 0;
   if (WlanOpenHandle(1, nullptr, &negotiatedVersion, &clientHandle) != ERROR_SUCCESS) {
     speakLine(cp1252("Não foi possível abrir a interface de redes móveis"));
+    console::setExitCode(kExitNoWifiService);  // also when input ends at a wait and that quits
     return nullptr;
   }
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
   if (WlanEnumInterfaces(clientHandle, nullptr, &interfaces) != ERROR_SUCCESS) {
     speakLine("Erro ao enumerar as interfaces de rede Wifi");
+    console::setExitCode(kExitNoWifiService);
     return nullptr;
   }
   return interfaces;
@@ -81,13 +85,14 @@ void reportNetworks(DWORD i, const GUID& interfaceGuid) {
 
 }  // namespace
 
-void scanReport() {
+bool scanReport() {
   speechStart(0, "");
   speakLine("Detector de redes WIFI - v 1.0");
   writeLine("Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali");
   writeLine("");
   clientHandle = 0;
-  if (const WLAN_INTERFACE_INFO_LIST* interfaces = openWifiService()) {
+  const WLAN_INTERFACE_INFO_LIST* interfaces = openWifiService();
+  if (interfaces) {
     speakLine(cp1252("Número de interfaces de rede: ") + std::to_string(interfaces->dwNumberOfItems));
     for (DWORD i = 0; i < interfaces->dwNumberOfItems; ++i) {
       const WLAN_INTERFACE_INFO& info = interfaces->InterfaceInfo[i];
@@ -102,6 +107,7 @@ void scanReport() {
   speakLine("Fim da varredura de redes");
   speechFinish();
   waitForEnter();
+  return interfaces != nullptr;
 }
 
 }  // namespace korali

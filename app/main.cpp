@@ -1,10 +1,32 @@
 // korali-wifi: the talking Wi-Fi network detector.
 #include "app/ScanReport.h"
 #include "speech/Modules.h"
+#include "tools/CommandLine.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view kWlanEnvironment =
+    "  KORALI_WLAN            nm (o NetworkManager), file:ARQUIVO (redes descritas num arquivo,\n"
+    "                         para testes e demonstrações) ou none (padrão: nm)\n";
+
+const korali::ProgramHelp kHelp{
+    "korali-wifi",
+    "",
+    "Detector de redes Wi-Fi falado: lista cada interface sem fio, a rede a que está\n"
+    "conectada e cada rede que o sistema vê. Cada linha é falada, mostrada no console\n"
+    "em letras grandes e enviada ao display braille; tecle Enter depois de cada rede.\n",
+    "",
+    {korali::kConsoleEnvironment, kWlanEnvironment, korali::kSettingsEnvironment},
+    "  1  a voz embutida não pôde começar\n"
+    "  3  o serviço de Wi-Fi não está disponível ou não listou as interfaces\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const korali::CommandLine line = korali::parseCommandLine(argc, argv, kHelp);
+  if (!line.operands.empty()) korali::usageError(kHelp, "argumento inesperado: " + line.operands.front());
   korali::startModules();
-  korali::scanReport();
+  const bool listed = korali::scanReport();
   korali::stopModules();
-  return 0;
+  return listed ? korali::kExitSuccess : korali::kExitNoWifiService;
 }

@@ -27,7 +27,11 @@ void pumpWindowMessages();
 bool keyPressed();  // pumps, then tells whether a key is queued; never waits, never takes it
 std::uint8_t readKey();
 void sleepAndPump(std::uint16_t ms);
+// Ends the program at once with the exit code set by setExitCode (0: success). From then on
+// nothing opens the console again: output is dropped, key tests find no key, and a key read
+// gives Enter.
 [[noreturn]] void quitProgram();
+void setExitCode(int code);  // the status quitProgram ends the process with (0 until set)
 
 // The MM_WOM_DONE slot: the WAV player installs its buffer-done handler and switches it on.
 using WaveDoneHandler = void (*)(WindowHandle window, std::uintptr_t wParam, std::intptr_t lParam);

@@ -9,6 +9,7 @@
 
 #include "braille/BrailleClient.h"
 #include "console/Console.h"
+#include "console/ConsoleNotices.h"
 #include "console/ConsoleStreams.h"
 #include "console/Keyboard.h"
 #include "console/Screen.h"
@@ -31,7 +32,11 @@ bool focused = false;
 bool waiting = false;
 bool breakOn = true;
 bool detached = false;  // handed to the default procedure: the program is ending
+// Once set, nothing brings the console back: exit steps, flushes and late output of a
+// program that is ending would otherwise open a new window (or take the terminal again).
+bool quitting = false;
 bool started = false;
+int exitCode = 0;  // set by programs that end in failure
 WaveDoneHandler waveDoneHandler = nullptr;
 std::string title;
 
@@ -58,12 +63,17 @@ void dispatch(const Message& m) {
 void pump(WindowHandle filter) {
   Message m;
   while (peekMessage(m, filter, true)) {
-    if (m.message == WM_QUIT) quitProgram();
+    if (m.message == WM_QUIT) {
+      if (!quitting) quitProgram();
+      continue;
+    }
     dispatch(m);
   }
 }
 
 void exitStep() {
+  quitting = true;
+  stopConsoleNotices();
   if (created && !detached) {
     setWindowTitle(cp1252("Programa terminado"));
     breakOn = false;
@@ -129,9 +139,12 @@ bool breakEnabled() { return breakOn; }
 void consoleStart() {
   if (started) return;
   started = true;
-  window.store(0);
+  // A window left from an earlier start stays the console's: its handle is where the
+  // sound device's buffer-done notices are posted.
+  if (!created) window.store(0);
   waveDoneHandler = nullptr;
   bindStandardStreams();
+  startConsoleNotices();
   title = programTitle();
   static const bool exitStepInstalled = std::atexit(exitStep) == 0;
   (void)exitStepInstalled;
@@ -140,13 +153,14 @@ void consoleStart() {
 // A later consoleStart binds the streams again (tests start and stop the modules many times).
 void consoleStop() {
   unbindStandardStreams();
+  stopConsoleNotices();
   started = false;
 }
 
 WindowHandle consoleWindow() { return window.load(); }
 
 void ensureConsoleWindow() {
-  if (created) return;
+  if (created || quitting) return;
   if (title.empty()) title = programTitle();
   startConsoleBackend();
   detached = false;
@@ -164,6 +178,7 @@ void ensureConsoleWindow() {
   updateWindow();
   setBrailleTypingMode(displaySettings().brailleMode);
   openBrailleLink();
+  showPendingNotices();  // what went off before the window came
 }
 
 void pumpMessages() { pump(0); }
@@ -171,12 +186,19 @@ void pumpMessages() { pump(0); }
 void pumpWindowMessages() { pump(window.load()); }
 
 bool keyPressed() {
+  if (quitting) return queuedKeyCount() > 0;
   ensureConsoleWindow();
   pumpMessages();
+  // Speech and sound waits test for keys all the time: a notice that came meanwhile is
+  // shown at once, unless a line is being written.
+  if (atBlankLine()) showPendingNotices();
   return queuedKeyCount() > 0;
 }
 
 std::uint8_t readKey() {
+  // No key can come once the program is ending: a read in an exit step ends its line.
+  if (quitting) return queuedKeyCount() > 0 ? takeKey() : 13;
+  showPendingNotices();  // before the wait, which may be long
   if (queuedKeyCount() == 0) {
     waiting = true;
     if (focused) showCaret();
@@ -200,17 +222,23 @@ void sleepAndPump(std::uint16_t ms) {
 }
 
 void quitProgram() {
+  if (quitting) std::_Exit(exitCode);  // a second quit from inside an exit step
+  quitting = true;
+  stopConsoleNotices();
   if (created) {
     if (focused && waiting) removeCaret();
     discardKeys();
     deleteConsoleFont();
     detached = true;
     destroyConsoleWindow();
+    freeScreen();  // late output has nowhere to go
     created = false;
   }
   stopConsoleBackend();  // gives the terminal back even to a program that never started the console
-  std::exit(0);
+  std::exit(exitCode);
 }
+
+void setExitCode(int code) { exitCode = code; }
 
 void closeWindowForTests() {
   if (created) {
@@ -220,7 +248,7 @@ void closeWindowForTests() {
   }
   freeScreen();
   homeCursor();
-  created = focused = waiting = detached = false;
+  created = focused = waiting = detached = quitting = false;
   breakOn = true;
   window.store(0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -29,6 +30,8 @@ constexpr std::size_t kRecordSize = 15;
 constexpr unsigned char kSilence = 128;
 constexpr std::size_t kSilenceBlock = 100;
 constexpr std::size_t kNoiseLength = 300;
+constexpr std::size_t kCrossingBefore = 110;  // 10 ms: a whole pitch period of the voice
+constexpr std::size_t kCrossingAfter = 22;
 
 struct DiphoneIndexEntry {
   std::string name;
@@ -98,6 +101,17 @@ const DiphoneIndexEntry* findEntry(std::string_view key) {
   auto it = std::lower_bound(index.begin(), index.end(), key,
                              [](const DiphoneIndexEntry& e, std::string_view k) { return std::string_view(e.name) < k; });
   return it != index.end() && it->name == key ? &*it : nullptr;
+}
+
+void appendBytes(const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    std::size_t piece = std::min(count, kRoom);
+    ensureRoom(piece);
+    std::memcpy(&buffer[writeOffset], bytes, piece);
+    writeOffset += piece;
+    bytes += piece;
+    count -= piece;
+  }
 }
 
 // Copies count bytes from the file into the buffer, an image at a time when they do not
@@ -171,7 +185,9 @@ std::string databaseKey(const std::string& key) {
 // shared with everything else and ends as it began anyway.
 bool openDatabase() {
   closeDatabase();
-  letters = readFolder("dirLetras", "");
+  // Without the key the clips are those of the installed data, like the named clips'
+  // DIRLETRAS: a missing or deleted settings file must not silence the voice.
+  letters = readFolder("dirLetras", "c:\\lumira\\som\\letras");
   if (!platform::directoryExists(letters)) return false;
   letters = withSeparator(letters);
   diphones = readFolder("DIRDIFONES", "c:\\lumira\\som\\difones");
@@ -221,11 +237,32 @@ bool appendDiphone(const std::string& key, int mode, double factor) {
   long count = std::max(0L, static_cast<long>(static_cast<double>(kept) * factor + 1e-9));
   if (probing) return true;
   // Samples an index places past the end of the sample file do not exist; they are left out.
-  std::uint64_t available = entry->position < sampleFileSize ? sampleFileSize - entry->position : 0;
+  std::uint64_t inFile = entry->position < sampleFileSize ? sampleFileSize - entry->position : 0;
+  std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(entry->samples, inFile));
+  std::size_t wanted = std::min(static_cast<std::size_t>(count), available);
+  std::vector<unsigned char> samples(std::min(available, wanted + kCrossingAfter));
   sampleFile.clear();
   sampleFile.seekg(static_cast<std::streamoff>(entry->position));
-  appendFromFile(sampleFile, std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available));
+  sampleFile.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+  samples.resize(static_cast<std::size_t>(sampleFile.gcount()));
+  if (wanted > samples.size()) wanted = samples.size();
+  if (wanted < samples.size()) wanted = cutAtCrossing(samples.data(), wanted, samples.size());
+  appendBytes(samples.data(), wanted);
   return true;
+}
+
+std::size_t cutAtCrossing(const unsigned char* samples, std::size_t count, std::size_t available) {
+  if (count == 0) return 0;
+  const auto distance = [&](std::size_t end) { return std::abs(static_cast<int>(samples[end - 1]) - kSilence); };
+  std::size_t best = count;
+  const std::size_t first = count > kCrossingBefore ? count - kCrossingBefore : 1;
+  const std::size_t last = std::min(available, count + kCrossingAfter);
+  for (std::size_t end = first; end <= last; ++end) {
+    const std::size_t away = end > count ? end - count : count - end;
+    const std::size_t bestAway = best > count ? best - count : count - best;
+    if (distance(end) < distance(best) || (distance(end) == distance(best) && away < bestAway)) best = end;
+  }
+  return best;
 }
 
 bool appendClip(const std::string& clipName) {

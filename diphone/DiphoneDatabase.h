@@ -32,6 +32,11 @@ bool bufferAllocated();
 void emptyBuffer();  // write offset back to just after the header
 
 bool appendDiphone(const std::string& key, int mode, double factor);  // false: not in the index
+
+// Where an entry cut short after `count` of its samples should end instead, so that it
+// ends next to a zero crossing and not with a click: the count, moved to the sample nearest
+// silence close before it (or a little after, within the entry's `available` samples).
+std::size_t cutAtCrossing(const unsigned char* samples, std::size_t count, std::size_t available);
 bool appendClip(const std::string& clipName);                        // false: missing or empty
 void appendSilence(int samples);
 void appendNoise();

@@ -284,6 +284,7 @@ StressState stressStep(StressState state, const std::string& w, std::size_t i, s
       return isConsonant(c) || afterGOrQ(w, i - 1) ? StressState::MarkNext : StressState::MarkHere;
     case StressState::AfterVowel:
       if (isOneOf(c, "aeo")) return StressState::MarkHere;
+      if (afterGOrQ(w, i) && isOneOf(at(w, i + 1), "ei")) return state;  // silent u: consegue, parque
       if (isOneOf(c, "iu")) return StressState::InnerIU;
       return state;
     case StressState::InnerIU: {
@@ -309,12 +310,14 @@ void markStress(Word& word) {
     if (next == StressState::InnerIU && state != StressState::InnerIU) innerIU = i;
     state = next;
     if (state == StressState::MarkHere || state == StressState::MarkNext) {
-      if (i == 1) return;  // decided at the first character: nothing is marked
+      // Decided at the first character, the mark still goes where the state says: uma, vida.
       std::size_t mark = state == StressState::MarkHere ? i : i + 1;
       w[mark - 1] = upper(w[mark - 1]);
       return;
     }
   }
+  // The scan ran out before the vowel before the i or u: that i or u is stressed (dia, ia).
+  if (state == StressState::InnerIU) w[innerIU - 1] = upper(w[innerIU - 1]);
 }
 
 // ---- Output ----

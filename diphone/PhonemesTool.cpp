@@ -7,15 +7,32 @@
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
 #include "platform/system/Text.h"
+#include "tools/CommandLine.h"
 
-int main() {
+namespace {
+
+const korali::ProgramHelp kHelp{
+    "korali-phonemes",
+    "< TEXTO",
+    "Para cada linha da entrada padrão (UTF-8), escreve a cadeia de fonemas das regras da\n"
+    "voz embutida, uma tabulação e as unidades que o sintetizador juntaria para ela com o\n"
+    "banco de difones configurado. Uma ajuda para quem escreve os dados da voz.\n",
+    "",
+    {korali::kSettingsEnvironment},
+    "  1  a voz embutida não pôde começar\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace korali;
+  const CommandLine commandLine = parseCommandLine(argc, argv, kHelp);
+  if (!commandLine.operands.empty()) usageError(kHelp, "argumento inesperado: " + commandLine.operands.front());
   letterToSoundStart();
   diphoneSynthStart();
   if (const int code = synthInit(); code != 0) {
-    std::cerr << "korali-phonemes: the built-in voice cannot start (code " << code << ", database "
-              << diphoneDatabaseName() << ")\n";
-    return 1;
+    std::cerr << "korali-phonemes: a voz embutida não pôde começar (código " << code
+              << ", banco de dados " << diphoneDatabaseName() << ")\n";
+    return kExitFailure;
   }
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -5,8 +5,24 @@
 
 #include "console/Console.h"
 #include "platform/system/Text.h"
+#include "tools/CommandLine.h"
 
-int main() {
+namespace {
+
+const korali::ProgramHelp kHelp{
+    "korali-echo",
+    "",
+    "Experimenta o console falante: escreve uma saudação e repete cada linha digitada,\n"
+    "até uma linha vazia.\n",
+    "",
+    {korali::kConsoleEnvironment, korali::kSettingsEnvironment},
+    ""};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const korali::CommandLine commandLine = korali::parseCommandLine(argc, argv, kHelp);
+  if (!commandLine.operands.empty()) korali::usageError(kHelp, "argumento inesperado: " + commandLine.operands.front());
   korali::console::consoleStart();
   std::cout << korali::platform::cp1252("Olá! Escreva uma linha; uma linha vazia termina.") << '\n';
   std::string line;

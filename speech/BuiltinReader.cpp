@@ -58,25 +58,27 @@ void speakPhrase(std::string_view phrase) {
   }
 }
 
-// The reader's walk over one text: what is left and the repeat count of symbols.
+// The reader's walk over one text: where it is and the repeat count of symbols. It moves
+// an index; cutting the front off the text for every token made long lines quadratic.
 class Reading {
  public:
   explicit Reading(std::string text) : text_(std::move(text)) {}
 
   void run() {
-    while (!stopRequested() && !text_.empty()) {
+    while (!stopRequested() && !rest().empty()) {
       if (console::keyPressed()) {
         stopSpeech();
         return;
       }
-      while (!text_.empty() && text_[0] == '0') {
+      while (!rest().empty() && rest()[0] == '0') {
         playNamedClip("_zero");
-        text_.erase(0, 1);
+        ++pos_;
+        endSymbolRun();
       }
-      if (text_.empty()) return;
-      if (text_[0] >= '1' && text_[0] <= '9')
+      if (rest().empty()) return;
+      if (rest()[0] >= '1' && rest()[0] <= '9')
         readNumber();
-      else if (isWordCharacter(text_[0]))
+      else if (isWordCharacter(rest()[0]))
         readPhrase();
       else
         readSymbol();
@@ -84,15 +86,25 @@ class Reading {
   }
 
  private:
+  std::string_view rest() const { return std::string_view(text_).substr(pos_); }
+
   std::string take(bool (*belongs)(char)) {
+    const std::string_view left = rest();
     std::size_t n = 0;
-    while (n < text_.size() && belongs(text_[n])) ++n;
-    std::string run = text_.substr(0, n);
-    text_.erase(0, n);
-    return run;
+    while (n < left.size() && belongs(left[n])) ++n;
+    pos_ += n;
+    return std::string(left.substr(0, n));
+  }
+
+  // The repeat count is for a run of one symbol: a word or number between two colons of a
+  // MAC address makes the next colon a first one again, so that it is said and not clicked.
+  void endSymbolRun() {
+    lastSymbol_ = ' ';
+    repeats_ = 0;
   }
 
   void readNumber() {
+    endSymbolRun();
     const std::string number = take([](char c) { return isDigit(c) || c == '-'; });
     if (number.find('-') != std::string::npos || number.size() >= 7)
       spellText(number);
@@ -101,17 +113,19 @@ class Reading {
   }
 
   void readPhrase() {
+    endSymbolRun();
     const std::string phrase = take(isWordCharacter);
     if (isWww(phrase))
       spellText(phrase);
     else
       speakPhrase(phrase);
     // A hyphen inside a compound word is not announced.
-    if (text_.size() >= 2 && text_[0] == '-' && isLetter(text_[1])) text_.erase(0, 1);
+    if (rest().size() >= 2 && rest()[0] == '-' && isLetter(rest()[1])) ++pos_;
   }
 
   void readSymbol() {
-    char c = text_[0];
+    const std::string_view left = rest();
+    char c = left[0];
     if (c == lastSymbol_) {
       if (++repeats_ > kRepeatsBeforeClick) {
         playClick();
@@ -121,22 +135,23 @@ class Reading {
       repeats_ = 0;
       lastSymbol_ = c;
     }
-    if (text_[0] == '-')
+    if (left[0] == '-')
       readDash();
-    else if (text_.starts_with("://"))
-      spellText(text_.substr(0, 1));  // the colon of a web address, without a pause
+    else if (left.starts_with("://"))
+      spellText(std::string(left.substr(0, 1)));  // the colon of a web address, without a pause
     else if (isPunctuation(c))
-      speakPunctuation(text_);
+      speakPunctuation(left);
     else if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && !console::keyPressed())
       speakCharacter(static_cast<unsigned char>(c));
     if (c == '\t') playNamedClip("_FON9");
-    text_.erase(0, 1);
+    ++pos_;
   }
 
   void readDash() {
-    const char next = text_.size() <= 2 ? ' ' : text_[1];
+    const std::string_view left = rest();
+    const char next = left.size() <= 2 ? ' ' : left[1];
     if (next == ' ' || next == '-')
-      speakPunctuation(text_);
+      speakPunctuation(left);
     else if (isDigit(next))
       playNamedClip("_MENOS");
     else
@@ -144,6 +159,7 @@ class Reading {
   }
 
   std::string text_;
+  std::size_t pos_ = 0;
   char lastSymbol_ = ' ';
   int repeats_ = 0;
 };
@@ -159,7 +175,7 @@ void readWithBuiltinVoice(const std::string& text) {
   Reading(text + " ").run();
 }
 
-void speakPunctuation(const std::string& rest) {
+void speakPunctuation(std::string_view rest) {
   if (rest.empty() || console::keyPressed()) return;
   while (isSpeaking()) platform::waitMessage();
   const char p = rest[0];

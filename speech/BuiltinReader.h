@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korali {
 
@@ -15,7 +16,7 @@ void setReaderPauses(int fullStop, int comma, int colon);
 // Reads the text aloud; returns when it has sounded, a key is pending or stopSpeech was called.
 void readWithBuiltinVoice(const std::string& text);
 
-void speakPunctuation(const std::string& rest);  // rest begins with the mark or dash
+void speakPunctuation(std::string_view rest);  // rest begins with the mark or dash
 void pauseFor(int milliseconds);                 // in 50 ms steps; a pending key skips them
 
 // Sees every pause as it begins (tests: pauses make no sound to record).

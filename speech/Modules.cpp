@@ -7,7 +7,9 @@
 #include "sapi/Sapi5Voice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
+#include "speech/TtsServer.h"
 #include "speech/WavPlayer.h"
+#include "tts/TtsEngine.h"
 
 namespace korali {
 
@@ -32,6 +34,8 @@ void startModules() {
   wavPlayerStart();
   letterToSoundStart();
   diphoneSynthStart();
+  tts::ttsStart();
+  ttsServerStart();
   speechServersStart();
   speechOutStart();
 }

@@ -1,7 +1,9 @@
 #include "speech/ProfileFile.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/system/Files.h"
@@ -54,10 +56,13 @@ Line classify(std::string_view bytes, std::size_t start, std::size_t end, std::s
   return line;
 }
 
-// Lines end with LF, CR LF or a lone CR.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Lines end with LF, CR LF or a lone CR. A UTF-8 byte order mark (left by some editors) is
+// not part of the first line, so the first section stays visible.
 std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
-  std::size_t start = 0;
+  std::size_t start = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
   while (start < bytes.size()) {
     std::size_t end = start;
     while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
@@ -128,6 +133,24 @@ bool writableNames(std::string_view section, std::string_view key) {
          trimmedKey.front() != '[';
 }
 
+// UTF-16 or UTF-32 text (with a byte order mark, or ASCII with zero bytes between): our
+// single-byte lines written into it would make it unreadable for every program.
+bool isWideText(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return true;
+  return bytes.size() >= 4 && ((at(0) != 0 && at(1) == 0 && at(3) == 0) || (at(0) == 0 && at(1) != 0 && at(2) == 0));
+}
+
+// Said once per file, as a start-up writes many defaults.
+void reportWideText(const std::string& path) {
+  static std::set<std::string> reported;
+  if (!reported.insert(path).second) return;
+  std::cerr << "Korali: " << platform::cp1252ToUtf8(path)
+            << " não é texto de um byte por caractere (UTF-16?); as configurações não são gravadas nele."
+               " Salve-o como texto ANSI (código 1252).\n";
+}
+
 }  // namespace
 
 std::size_t getPrivateProfileString(std::string_view section, std::string_view key,
@@ -152,6 +175,10 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
   const std::optional<std::string> existing = platform::readWholeFile(path);
   if (!existing && platform::fileExists(path)) return false;  // never replace what could not be read
   std::string bytes = existing ? *existing : std::string();
+  if (isWideText(bytes)) {
+    reportWideText(path);
+    return false;
+  }
 
   const std::vector<Line> lines = splitLines(bytes);
   const Place place = locate(lines, section, key);

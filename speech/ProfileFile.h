@@ -23,7 +23,9 @@ std::size_t getPrivateProfileString(std::string_view section, std::string_view k
 // file). The first of duplicate sections or keys is the one read and written. Fails without
 // effect when the file's folder is missing, when the file cannot be read or written, or for
 // names that would read back as something else (an empty key, "=" in a key, "]" in a
-// section, a line break). A value is one line: text from a line break on is not written.
+// section, a line break), and for a file in UTF-16 or UTF-32 (said once on standard error).
+// A value is one line: text from a line break on is not written. Both functions skip a
+// UTF-8 byte order mark at the start of the file.
 bool writePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view file);
 

@@ -17,6 +17,7 @@
 #include "speech/SettingValues.h"
 #include "speech/SpeechServer.h"
 #include "speech/WavPlayer.h"
+#include "tools/ExitCodes.h"
 
 namespace korali {
 namespace {
@@ -77,13 +78,25 @@ int chooseSpeed(int speed) {
   return speed < 1 || speed > 5 ? 3 : speed;
 }
 
+// The built-in voice's timing for a speed whose keys are missing, chosen with its units: an
+// unstressed syllable loses the cut (a stressed one stays whole, at least 1.3 times as long),
+// the minimum keeps every shortened unit audible, and the word pause stays longer than a
+// stop's closure (34 ms at most) so that word boundaries are heard at every speed.
+struct SynthTiming {
+  int cut, minimum, wordPause;
+};
+constexpr SynthTiming kDefaultTiming[5] = {
+    {500, 800, 600}, {550, 700, 500}, {600, 600, 400}, {750, 550, 400}, {900, 500, 400}};
+
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));
   const auto key = [&](std::string_view base) {
     return readSetting("SINTETIZADOR", std::string(base) + digit);
   };
-  synthSetTiming(leadingInteger(key("CORTEFON")), integerOr(key("SOBRAFON"), 0),
-                 integerOr(key("INTERPAL"), 0));
+  const SynthTiming& defaults = kDefaultTiming[speed - 1];
+  const std::string cut = key("CORTEFON");
+  synthSetTiming(cut.empty() ? defaults.cut : leadingInteger(cut), integerOr(key("SOBRAFON"), defaults.minimum),
+                 integerOr(key("INTERPAL"), defaults.wordPause));
   setCutSpeech(yesUnlessEmptyOrN(key("CORTAFALA")));
   setFastPlay(yesUnlessEmptyOrN(key("RAPIDINHO")));
   setReaderPauses(integerOr(key("PAUSAPONTO"), 250), integerOr(key("PAUSAVIRG"), 150),
@@ -91,6 +104,7 @@ void applySynthesizerSettings(int speed) {
 }
 
 [[noreturn]] void failStart(int code) {
+  console::setExitCode(kExitFailure);  // the wait below may end the program too
   std::cout << platform::cp1252("Erro de inicialização: ") << code << "\r\n"
             << "Banco de dados de voz: " << diphoneDatabaseName() << "\r\n"
             << std::flush;

@@ -137,10 +137,13 @@ bool loadDiphoneList(std::string_view fileName) {
     while (i < line.size() && !isSymbol(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && isSymbol(line[i])) ++i;
-    diphones.push_back(diphoneKey(first, line.substr(start, i - start)));
+    const std::string_view second = line.substr(start, i - start);
+    if (first.empty() || second.empty()) continue;
+    diphones.push_back(diphoneKey(first, second));
   }
   std::sort(diphones.begin(), diphones.end());
-  return true;
+  // Without a single diphone every phoneme pair would get a filler.
+  return !diphones.empty();
 }
 
 void releaseDiphoneList() { diphones.clear(); }

@@ -11,7 +11,7 @@
 namespace korali::tts {
 
 // Lines "a b", "a-b", "a~b"...: any run of non-symbol characters separates the two names.
-// False when the file cannot be opened or read.
+// False when the file cannot be opened or read, or names no diphone.
 bool loadDiphoneList(std::string_view fileName);
 void releaseDiphoneList();
 bool hasDiphone(std::string_view first, std::string_view second);  // letter case ignored

@@ -4,10 +4,12 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "tts/TtsEngine.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -16,14 +18,18 @@ constexpr double kDefaultDurationFactor = 0.8;
 constexpr double kDefaultPitchFactor = 1.0;
 constexpr double kMaxFactor = 10.0;
 
-void usage() {
-  std::cerr << "usage: korali-pho [--factors DURATION PITCH | --phonemes] [DATA_FOLDER]\n"
-               "  Reads lines of text from standard input and prints their pho lines\n"
-               "  (with --phonemes: their phoneme lists, before timing).\n"
-               "  DURATION and PITCH are factors above 0 and at most 10 (default 0.8 and 1.0).\n"
-               "  DATA_FOLDER holds portug.nrl, .exc, .abr, .pro and .dfn (default: the data root's\n"
-               "  lumira/sabiatts).\n";
-}
+const korali::ProgramHelp kHelp{
+    "korali-pho",
+    "[--factors DURAÇÃO ALTURA | --phonemes] [PASTA_DE_DADOS] < TEXTO",
+    "Lê linhas de texto (UTF-8) da entrada padrão e escreve as linhas pho que o TTS\n"
+    "português envia ao sintetizador (com --phonemes: as listas de fonemas, antes da\n"
+    "duração). PASTA_DE_DADOS guarda portug.nrl, .exc, .abr, .pro e .dfn (padrão: a\n"
+    "lumira/sabiatts da raiz dos dados).\n",
+    "  --factors DURAÇÃO ALTURA  fatores de duração e de altura, acima de 0 e no máximo 10\n"
+    "                         (padrão: 0.8 e 1.0, os de velocidade 0 e tom 0)\n"
+    "  --phonemes             escreve as listas de fonemas em vez das linhas pho\n",
+    {korali::kSettingsEnvironment},
+    "  1  os dados do TTS não puderam ser carregados\n"};
 
 bool parseFactor(std::string_view text, double& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -37,24 +43,22 @@ void printMessage(const std::string& text) { std::cerr << korali::platform::cp12
 int main(int argc, char** argv) {
   double durationFactor = kDefaultDurationFactor;
   double pitchFactor = kDefaultPitchFactor;
-  std::string folder;
   bool phonemes = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--factors" && i + 2 < argc) {
-      if (!parseFactor(argv[i + 1], durationFactor) || !parseFactor(argv[i + 2], pitchFactor)) {
-        usage();
-        return 2;
-      }
-      i += 2;
-    } else if (arg == "--phonemes") {
+  const korali::CommandLine commandLine =
+      korali::parseCommandLine(argc, argv, kHelp, {{"--factors", 2}, {"--phonemes", 0}});
+  for (const korali::ParsedOption& option : commandLine.options) {
+    if (option.name == "--phonemes") {
       phonemes = true;
-    } else if (!arg.starts_with('-') && folder.empty()) {
-      folder = arg;
-    } else {
-      usage();
-      return 2;
+    } else if (!parseFactor(option.values[0], durationFactor) || !parseFactor(option.values[1], pitchFactor)) {
+      korali::usageError(kHelp, "fatores inválidos: " + option.values[0] + " " + option.values[1]);
     }
+  }
+  const std::vector<std::string>& operands = commandLine.operands;
+  if (operands.size() > 1) korali::usageError(kHelp, "argumento inesperado: " + operands[1]);
+  std::string folder = operands.empty() ? std::string() : operands.front();
+  // The text is read from standard input; a sentence given here is not a folder.
+  if (!folder.empty() && !korali::platform::directoryExists(korali::platform::utf8ToCp1252(folder))) {
+    korali::usageError(kHelp, "não é uma pasta: " + folder + " (o texto vem da entrada padrão)");
   }
   if (folder.empty()) folder = korali::platform::dataRoot() + "/lumira/sabiatts";
   const std::string base = korali::platform::utf8ToCp1252(folder) + "/portug";
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
                                 printMessage)) {
     std::cerr << "korali-pho: " << korali::platform::cp1252ToUtf8(korali::tts::ttsLastError()) << " (" << folder
               << ")\n";
-    return 1;
+    return korali::kExitFailure;
   }
   korali::tts::ttsSetFactors(durationFactor, pitchFactor);
   std::string line;

@@ -33,6 +33,19 @@ struct Tables {
 Tables tables;
 
 constexpr int kDefaultDuration = 100;
+constexpr char kClassPadding = ' ';
+// Sane bounds: anything outside them is a broken file, not a voice.
+constexpr int kMinDuration = 0, kMaxDuration = 5000;
+constexpr int kMinPitch = 40, kMaxPitch = 600;
+
+bool isSanePitch(long long hz) { return hz >= kMinPitch && hz <= kMaxPitch; }
+
+// A table entry of 0 gives no pitch point; the others are percentages of the base frequency.
+bool givesSanePitches(const std::array<int, 10>& table, int hertz) {
+  return std::all_of(table.begin(), table.end(), [hertz](int percent) {
+    return percent == 0 || isSanePitch(static_cast<long long>(percent) * hertz / 100);
+  });
+}
 
 void showOnConsole(const std::string& text) {
   console::showMessageBox(text.c_str(), "Sabiatts");
@@ -72,9 +85,10 @@ class Loader {
     if (it == lines_.end()) return std::nullopt;
     std::vector<std::string_view> entries;
     for (++it; it != lines_.end() && !it->starts_with('['); ++it) {
-      const std::string_view line(*it);
-      if (line.empty() || line.front() == ';' || line.front() == '*') continue;
-      entries.push_back(line);
+      // Blank lines and indented comments are skipped too: editors leave them behind.
+      const std::string_view trimmed = platform::trimBlanksAndControls(*it);
+      if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '*') continue;
+      entries.push_back(*it);
     }
     return entries;
   }
@@ -91,7 +105,7 @@ class Loader {
       const auto eq = line.find('=');
       if (eq == std::string_view::npos) return fail("Configuração da prosódia: fonema errado: ", line);
       auto ms = parseInteger(line.substr(eq + 1));
-      if (!ms) {
+      if (!ms || *ms < kMinDuration || *ms > kMaxDuration) {
         fail("Configuração da prosódia: fonema errado: ", line);
         ms = kDefaultDuration;
       }
@@ -109,8 +123,10 @@ class Loader {
       const auto eq = line.find('=');
       if (eq == std::string_view::npos) return fail("Configuração da prosódia: chave errada: ", line);
       if (tables.keys.size() < kMaxKeyWords) {
-        tables.keys.push_back({upperText(trimBlanks(line.substr(0, eq))),
-                               upperText(trimBlanks(line.substr(eq + 1)).substr(0, 2))});
+        // Token lines hold a class of exactly two characters; a shorter class is padded.
+        std::string wordClass = upperText(trimBlanks(line.substr(eq + 1)).substr(0, 2));
+        wordClass.resize(2, kClassPadding);
+        tables.keys.push_back({upperText(trimBlanks(line.substr(0, eq))), std::move(wordClass)});
       }
     }
     std::stable_sort(tables.keys.begin(), tables.keys.end(),
@@ -135,17 +151,18 @@ class Loader {
     return true;
   }
 
-  // A value that is not an integer is reported and leaves the base frequency as it was.
+  // A value that is not a sane pitch, alone or with this file's table, is reported and leaves
+  // the base frequency as it was.
   void hertzLine(std::string_view line) {
     const auto value = parseInteger(line.substr(6));
-    if (value && *value > 0) {
+    if (value && isSanePitch(*value) && (!tableRead_ || givesSanePitches(tables.tabHertz, *value))) {
       tables.hertz = *value;
     } else {
       fail("Configuração da prosódia: chave errada: ", line);
     }
   }
 
-  // The table changes only when the line holds ten integers.
+  // The table changes only when the line holds ten integers that give sane pitches.
   void tabHertzLine(std::string_view line) {
     std::array<int, 10> values{};
     std::string_view rest = line.substr(9);
@@ -159,8 +176,9 @@ class Loader {
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
-    if (ok && count == values.size()) {
+    if (ok && count == values.size() && givesSanePitches(values, tables.hertz)) {
       tables.tabHertz = values;
+      tableRead_ = true;
     } else {
       fail("Configuração da prosódia: chave errada: ", line);
     }
@@ -191,10 +209,14 @@ class Loader {
 
   const std::vector<std::string>& lines_;
   MessageShower show_;
+  bool tableRead_ = false;  // a table kept from an earlier file is not held against its base
 };
 
 std::string_view classOf(std::string_view tokenLine) {
-  return tokenLine.size() >= 3 ? tokenLine.substr(1, 2) : std::string_view();
+  if (tokenLine.size() < 3) return {};
+  std::string_view wordClass = tokenLine.substr(1, 2);
+  while (!wordClass.empty() && wordClass.back() == kClassPadding) wordClass.remove_suffix(1);
+  return wordClass;
 }
 
 bool classMatches(const std::string& field, std::string_view tokenClass) {

@@ -131,6 +131,7 @@ bool loadRules(std::string_view fileName) {
   releaseRules();
   const auto lines = readDataLines(fileName);
   if (!lines) return false;
+  bool anyRule = false;
   for (const auto& line : *lines) {
     if (line.starts_with(';')) continue;
     TranscriptionRule rule;
@@ -142,8 +143,10 @@ bool loadRules(std::string_view fileName) {
     // A rule without a middle could never advance the walk; one below code 32 has no bucket.
     if (rule.middle.empty() || static_cast<unsigned char>(rule.middle[0]) < kFirstBucket) continue;
     buckets[static_cast<unsigned char>(rule.middle[0]) - kFirstBucket].push_back(std::move(rule));
+    anyRule = true;
   }
-  return true;
+  // A file without a single rule (empty, or not a rules file) would silence every word.
+  return anyRule;
 }
 
 void releaseRules() {

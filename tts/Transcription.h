@@ -20,7 +20,8 @@ struct TranscriptionRule {
   std::string replacement;  // at most 20 characters; "&" separates phonemes
 };
 
-// Rule lines without a middle, or whose middle begins below code 32, are not stored.
+// Rule lines without a middle, or whose middle begins below code 32, are not stored; false
+// when the file cannot be read or holds no rule.
 bool loadRules(std::string_view fileName);
 void releaseRules();
 

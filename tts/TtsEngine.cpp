@@ -1,6 +1,15 @@
 #include "tts/TtsEngine.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/system/Paths.h"
 #include "platform/system/Text.h"
+#include "speech/WavPlayer.h"
+#include "tts/MbrolaLibrary.h"
 #include "tts/Letters.h"
 #include "tts/PhoLines.h"
 #include "tts/Prosody.h"
@@ -10,9 +19,25 @@
 namespace korali::tts {
 namespace {
 
+constexpr std::uint32_t kSampleRate = 16000;
+constexpr std::size_t kHeaderSize = 44;
+constexpr int kTransferSamples = 64000;
+// Sound goes to the player in chunks below two seconds, so a long text starts sounding
+// while the rest is still being synthesised; the last chunk is never shorter than 256 bytes.
+constexpr std::size_t kChunkLimit = 64000;
+constexpr std::size_t kShortestChunk = 256;
+
 std::string lastError;
 double durationFactor = 1.0;
 double pitchFactor = 1.0;
+std::string databasePath;
+std::string outputFileName;
+std::string logFileName;
+std::FILE* outputFile = nullptr;  // open while writing to a file
+
+std::array<std::int16_t, kTransferSamples> transfer;
+std::array<unsigned char, kHeaderSize + kChunkLimit> image;
+std::size_t imageFill = 0;
 
 std::string_view orDefault(std::string_view name, std::string_view fallback) {
   return name.empty() ? fallback : name;
@@ -21,6 +46,146 @@ std::string_view orDefault(std::string_view name, std::string_view fallback) {
 bool fail(const char* utf8Message) {
   lastError = platform::cp1252(utf8Message);
   return false;
+}
+
+// The player's header with the block alignment of 16-bit mono sound (2), which the
+// player's own 8-bit images leave at 1.
+void buildHeader(unsigned char* header, std::size_t dataSize) {
+  buildWaveHeader(header, static_cast<std::uint32_t>(dataSize), kSampleRate, 16, 1);
+  header[32] = 2;
+  header[33] = 0;
+}
+
+std::FILE* openFile(const std::string& name, const char* mode) {
+  return std::fopen(platform::hostPath(name).c_str(), mode);
+}
+
+// The header of the finished file gives its exact data size.
+void completeOutputFile() {
+  if (outputFile == nullptr) return;
+  std::fclose(outputFile);
+  outputFile = nullptr;
+  std::FILE* file = openFile(outputFileName, "r+b");
+  if (file == nullptr) return;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    std::array<unsigned char, kHeaderSize> header;
+    buildHeader(header.data(), size > static_cast<long>(kHeaderSize) ? size - kHeaderSize : 0);
+    if (std::fseek(file, 0, SEEK_SET) == 0) std::fwrite(header.data(), 1, header.size(), file);
+  }
+  std::fclose(file);
+}
+
+void closeMbrola() {
+  if (mbrolaLoaded()) mbrola().close();
+  unloadMbrola();
+}
+
+// After a failed write or read the library is started afresh; when it cannot be loaded
+// again the engine stays silent until the next ttsInit.
+void recoverMbrola() {
+  closeMbrola();
+  if (loadMbrola()) mbrola().init(platform::hostPath(databasePath).c_str());
+}
+
+void handOverImage() {
+  buildHeader(image.data(), imageFill);
+  playImage(image.data());
+  imageFill = 0;
+}
+
+bool deliver(const unsigned char* bytes, std::size_t count) {
+  if (outputFile != nullptr) return std::fwrite(bytes, 1, count, outputFile) == count;
+  // The image goes to the player as soon as it holds a chunk's worth; one read may bring
+  // several chunks.
+  while (count > 0) {
+    const std::size_t piece = std::min(count, kChunkLimit - 2 - imageFill);
+    std::memcpy(image.data() + kHeaderSize + imageFill, bytes, piece);
+    imageFill += piece;
+    bytes += piece;
+    count -= piece;
+    if (imageFill == kChunkLimit - 2) handOverImage();
+  }
+  return true;
+}
+
+void handOverRest() {
+  if (outputFile != nullptr || imageFill == 0) return;
+  if (imageFill < kShortestChunk) {
+    std::fill(image.begin() + kHeaderSize + imageFill, image.begin() + kHeaderSize + kShortestChunk, 0);
+    imageFill = kShortestChunk;
+  }
+  handOverImage();
+}
+
+// Reads until the synthesizer has nothing more for now; false after a failed read or write.
+bool readSamples() {
+  bool delivered = true;
+  for (;;) {
+    const int count = mbrola().read(transfer.data(), kTransferSamples);
+    if (count < 0) {
+      recoverMbrola();
+      return false;
+    }
+    if (count == 0) return delivered;
+    const auto bytes = static_cast<std::size_t>(std::min(count, kTransferSamples)) * 2;
+    delivered = deliver(reinterpret_cast<const unsigned char*>(transfer.data()), bytes) && delivered;
+  }
+}
+
+void appendToLog(const std::vector<std::string>& phoLines) {
+  if (logFileName.empty()) return;
+  std::FILE* log = openFile(logFileName, "ab");
+  if (log == nullptr) return;
+  for (const auto& line : phoLines) std::fprintf(log, "%s\n", line.c_str());
+  std::fprintf(log, ";---------------------------------------\n");
+  std::fclose(log);
+}
+
+bool synthesise(const std::vector<std::string>& phoLines) {
+  appendToLog(phoLines);
+  mbrola().reset();
+  mbrola().setNoError(-63);
+  bool ok = true;
+  imageFill = 0;
+  std::string sent;
+  for (std::size_t i = 0; i < phoLines.size() && mbrolaLoaded(); ++i) {
+    sent = phoLines[i];
+    sent += "\r\n";
+    if (mbrola().write(sent.c_str()) < 0) {
+      recoverMbrola();
+      ok = false;
+      if (!mbrolaLoaded()) break;
+    }
+    if (i + 1 == phoLines.size()) mbrola().flush();
+    ok = readSamples() && ok;
+  }
+  handOverRest();
+  return ok;
+}
+
+// An empty line (a word separator) is not sent unless it is the last one.
+std::vector<std::string> sentLines(std::vector<std::string> pho) {
+  std::vector<std::string> sent;
+  sent.reserve(pho.size());
+  for (std::size_t i = 0; i < pho.size(); ++i) {
+    if (!pho[i].empty() || i + 1 == pho.size()) sent.push_back(std::move(pho[i]));
+  }
+  return sent;
+}
+
+bool speak(const std::vector<std::string>& phoLines) {
+  if (phoLines.empty()) return true;
+  if (!mbrolaLoaded()) return false;
+  // Our own 16-bit sound plays as it is: neither faster nor cut to 8 bits.
+  const bool wasFast = fastPlay();
+  const bool wasCut = cutSpeech();
+  setFastPlay(false);
+  setCutSpeech(false);
+  const bool ok = synthesise(phoLines);
+  setFastPlay(wasFast);
+  setCutSpeech(wasCut);
+  return ok;
 }
 
 }  // namespace
@@ -49,6 +214,62 @@ void releaseTtsData() {
 
 const std::string& ttsLastError() { return lastError; }
 
+void ttsStart() { ttsSetFactors(1.0, 1.0); }
+
+void ttsSetOutputFile(std::string_view name) { outputFileName = name; }
+
+void ttsSetLogFile(std::string_view name) { logFileName = name; }
+
+bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exceptionsFile,
+             std::string_view abbreviationsFile, std::string_view prosodyFile, std::string_view diphoneFile) {
+  // A second start begins from a clean library and a finished file.
+  completeOutputFile();
+  closeMbrola();
+  if (!loadMbrola()) return false;
+  const std::string folder = ttsFolder();
+  databasePath = folder + "\\br4";
+  if (!platform::fileExists(databasePath)) databasePath = folder + "\\sabiatts\\br4";
+  if (!platform::fileExists(databasePath)) databasePath = "\\lumira\\sabiatts\\br4";
+  if (mbrola().init(platform::hostPath(databasePath).c_str()) < 0) {
+    unloadMbrola();
+    return false;
+  }
+  if (!loadTtsData(rulesFile, exceptionsFile, abbreviationsFile, prosodyFile, diphoneFile)) return false;
+  if (outputFileName.empty()) {
+    mbrola().setNoError(0);
+    return true;
+  }
+  outputFile = openFile(outputFileName, "wb");
+  if (outputFile == nullptr) return false;
+  std::array<unsigned char, kHeaderSize> header;
+  buildHeader(header.data(), 0);
+  if (std::fwrite(header.data(), 1, header.size(), outputFile) != header.size() || std::fflush(outputFile) != 0) {
+    std::fclose(outputFile);
+    outputFile = nullptr;
+    return fail("Arquivo de saída não pode ser criado");
+  }
+  return true;
+}
+
+bool ttsSpeak(std::string_view text) {
+  if (trimBlanks(text).empty()) return true;
+  return speak(ttsPhoLines(text));
+}
+
+bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(sentLines(phoLines)); }
+
+bool ttsIsSpeaking() { return outputFile == nullptr && isPlaying(); }
+
+void ttsStop() {
+  if (outputFile == nullptr) stopPlaying();
+}
+
+void ttsFinish() {
+  completeOutputFile();
+  releaseTtsData();
+  closeMbrola();
+}
+
 void ttsSetFactors(double duration, double pitch) {
   durationFactor = duration;
   pitchFactor = pitch;
@@ -61,14 +282,7 @@ std::vector<std::string> ttsPhonemeList(std::string_view text) {
 
 std::vector<std::string> ttsPhoLines(std::string_view text) {
   if (trimBlanks(text).empty()) return {};
-  auto pho = buildPhoLines(ttsPhonemeList(text), durationFactor, pitchFactor);
-  // An empty line (a word separator) is not sent unless it is the last one.
-  std::vector<std::string> sent;
-  sent.reserve(pho.size());
-  for (std::size_t i = 0; i < pho.size(); ++i) {
-    if (!pho[i].empty() || i + 1 == pho.size()) sent.push_back(std::move(pho[i]));
-  }
-  return sent;
+  return sentLines(buildPhoLines(ttsPhonemeList(text), durationFactor, pitchFactor));
 }
 
 }  // namespace korali::tts

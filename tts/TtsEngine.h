@@ -1,6 +1,7 @@
-// The Portuguese TTS engine's data and stage order: loads the five data files and turns one
-// line of text into the pho lines sent to the synthesizer (normalisation, prosody tokens and
-// patterns, transcription, timing). Main thread; one engine per process.
+// The Portuguese TTS engine: loads the synthesizer library, its voice and the five data
+// files, turns one line of text into pho lines (normalisation, prosody tokens and patterns,
+// transcription, timing), has them synthesised and plays the samples through the WAV player
+// or appends them to a WAV file. Main thread; one engine per process.
 #pragma once
 
 #include <string>
@@ -21,6 +22,29 @@ void releaseTtsData();
 const std::string& ttsLastError();
 
 void ttsSetFactors(double durationFactor, double pitchFactor);
+
+void ttsStart();  // module start-up: both factors 1.0
+
+// The WAV file written by the next ttsInit in place of playing; empty plays the sound.
+void ttsSetOutputFile(std::string_view name);
+// The text file every pho list is appended to before it is synthesised; empty for none.
+void ttsSetLogFile(std::string_view name);
+
+// Loads the library from ttsFolder, starts it on the voice "br4" and loads the data files;
+// the database name is accepted and not used. The first failure ends it with false.
+bool ttsInit(std::string_view databaseName, std::string_view rulesFile, std::string_view exceptionsFile,
+             std::string_view abbreviationsFile, std::string_view prosodyFile, std::string_view diphoneFile);
+
+// Synthesises text and hands all of its sound over (queued or written) before it returns;
+// false when the synthesizer failed or the file could not be written. A blank text is true.
+bool ttsSpeak(std::string_view text);
+// The same for pho lines given as they are, without the front end.
+bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines);
+
+bool ttsIsSpeaking();  // false when writing a file
+void ttsStop();        // silences the WAV player; nothing when writing a file
+// Completes the WAV file with its exact size, releases the tables and the library.
+void ttsFinish();
 
 // The phoneme list of text: the stages before timing, for inspecting the transcription.
 std::vector<std::string> ttsPhonemeList(std::string_view text);

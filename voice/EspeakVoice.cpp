@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,11 +11,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<int16_t> collected;
+Recording collected;
 
-int collect(short* wav, int count, espeak_EVENT*) {
+// A phoneme event names its phoneme in up to 8 characters, ended by a NUL when shorter; the
+// bytes after the NUL are left over from earlier events.
+std::string phoneName(const espeak_EVENT& event) {
+    const char* name = event.id.string;
+    return std::string(name, std::find(name, name + sizeof event.id.string, '\0'));
+}
+
+int collect(short* wav, int count, espeak_EVENT* events) {
     if (wav != nullptr && count > 0) {
-        collected.insert(collected.end(), wav, wav + count);
+        collected.samples.insert(collected.samples.end(), wav, wav + count);
+    }
+    for (; events != nullptr && events->type != espeakEVENT_LIST_TERMINATED; ++events) {
+        if (events->type == espeakEVENT_PHONEME) {
+            collected.phones.push_back({phoneName(*events), events->sample});
+        }
     }
     return 0;
 }
@@ -43,10 +56,10 @@ bool buildDataFolder(const fs::path& installed, const fs::path& mirror) {
     return !error && variant.good();
 }
 
-std::vector<int16_t> speak(const std::string& input, unsigned flags, const VoiceSettings& settings) {
+Recording speak(const std::string& input, unsigned flags, const VoiceSettings& settings) {
     espeak_SetParameter(espeakRATE, settings.rate, 0);
     espeak_SetParameter(espeakRANGE, settings.range, 0);
-    collected.clear();
+    collected = {};
     espeak_Synth(input.c_str(), input.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
     espeak_Synchronize();
     return std::move(collected);
@@ -60,7 +73,7 @@ bool startEspeak(const std::string& installed, const std::string& workDir) {
         return false;
     }
     const std::string home = fs::path(workDir).string();
-    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, home.c_str(), 0) != 22050) {
+    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, home.c_str(), espeakINITIALIZE_PHONEME_EVENTS) != 22050) {
         return false;
     }
     espeak_SetSynthCallback(collect);
@@ -70,10 +83,22 @@ bool startEspeak(const std::string& installed, const std::string& workDir) {
 void stopEspeak() { espeak_Terminate(); }
 
 std::vector<int16_t> speakText(const std::string& utf8, const VoiceSettings& settings) {
-    return speak(utf8, espeakCHARS_UTF8, settings);
+    return speak(utf8, espeakCHARS_UTF8, settings).samples;
 }
 
-std::vector<int16_t> speakPhonemes(const std::string& phonemes, const VoiceSettings& settings) {
+std::string textToEspeakPhonemes(const std::string& utf8) {
+    std::string phonemes;
+    const void* rest = utf8.c_str();
+    while (rest != nullptr) {
+        const char* clause = espeak_TextToPhonemes(&rest, espeakCHARS_UTF8, espeakPHONEMES_SHOW);
+        if (clause != nullptr) {
+            phonemes += clause;
+        }
+    }
+    return phonemes;
+}
+
+Recording speakPhonemes(const std::string& phonemes, const VoiceSettings& settings) {
     return speak("[[" + phonemes + "]]", espeakCHARS_AUTO | espeakPHONEMES, settings);
 }
 

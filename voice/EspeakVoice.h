@@ -19,8 +19,22 @@ struct VoiceSettings {
 bool startEspeak(const std::string& installed, const std::string& workDir);
 void stopEspeak();
 
-// 22,050 Hz mono samples of a text (UTF-8) or of phonemes in espeak's notation.
+// Where espeak-ng begins a phoneme: its name in espeak's notation and its first sample.
+struct Phone {
+    std::string name;
+    long sample = 0;
+};
+
+struct Recording {
+    std::vector<int16_t> samples;  // 22,050 Hz mono
+    std::vector<Phone> phones;
+};
+
+// A text (UTF-8) or phonemes in espeak's notation, said by the voice.
 std::vector<int16_t> speakText(const std::string& utf8, const VoiceSettings& settings);
-std::vector<int16_t> speakPhonemes(const std::string& phonemes, const VoiceSettings& settings);
+Recording speakPhonemes(const std::string& phonemes, const VoiceSettings& settings);
+
+// espeak-ng's phonemes (its ASCII notation) for a text (UTF-8), without sound.
+std::string textToEspeakPhonemes(const std::string& utf8);
 
 }  // namespace korali::voice

@@ -56,9 +56,9 @@ std::string loneEspeak(const Symbol& consonant) {
 }
 
 void add(std::vector<Unit>& units, std::set<std::string>& seen, const std::string& key,
-         const std::string& phonemes, double cutFactor) {
+         const std::string& phonemes) {
     if (key.size() <= longestKey && seen.insert(key).second) {
-        units.push_back({key, phonemes, cutFactor});
+        units.push_back({key, phonemes});
     }
 }
 
@@ -69,41 +69,39 @@ std::vector<Unit> voiceUnits() {
     std::set<std::string> seen;
     for (const Vowel& v : vowels) {
         const std::string nucleus = upper(std::string(1, v.letter)) + markWord(v.mark);
-        // A bare vowel before s is kept at 70%; syllables before a semivowel at 60%.
-        add(units, seen, "$" + nucleus, std::string("'") + v.espeak, v.mark == 0 ? 0.7 : 0);
+        add(units, seen, "$" + nucleus, std::string("'") + v.espeak);
         for (const Symbol& c : consonants) {
-            add(units, seen, "$" + upper(c.name) + nucleus, std::string(c.espeak) + "'" + v.espeak,
-                v.mark == '~' ? 0 : 0.6);
+            add(units, seen, "$" + upper(c.name) + nucleus, std::string(c.espeak) + "'" + v.espeak);
         }
         for (const Symbol& s : semivowels) {
             add(units, seen, "$" + upper(std::string(1, v.letter)) + upper(s.name) + markWord(v.mark),
-                std::string("'") + v.espeak + s.espeak, 0);
+                std::string("'") + v.espeak + s.espeak);
         }
         if (v.mark == 0) {
             for (const Symbol& c : consonants) {
                 if (std::string(c.name).size() == 1) {
-                    add(units, seen, "$" + nucleus + upper(c.name), std::string("'") + v.espeak + loneEspeak(c), 0);
+                    add(units, seen, "$" + nucleus + upper(c.name), std::string("'") + v.espeak + loneEspeak(c));
                 }
             }
         }
     }
     for (const Symbol& c : consonants) {
-        add(units, seen, "$" + upper(c.name), loneEspeak(c), 0);
+        add(units, seen, "$" + upper(c.name), loneEspeak(c));
         // Two consonants without a vowel, as in foreign words and abbreviations.
         for (const Symbol& d : consonants) {
             if (std::string(c.name).size() == 1 && std::string(d.name).size() == 1) {
-                add(units, seen, "$" + upper(c.name) + upper(d.name), loneEspeak(c) + loneEspeak(d), 0);
+                add(units, seen, "$" + upper(c.name) + upper(d.name), loneEspeak(c) + loneEspeak(d));
             }
         }
     }
     // Semivowels alone and in pairs, as in Aiuaba.
     for (const Symbol& s : semivowels) {
-        add(units, seen, "$" + upper(s.name), s.espeak, 0);
+        add(units, seen, "$" + upper(s.name), s.espeak);
         for (const Symbol& t : semivowels) {
-            add(units, seen, "$" + upper(s.name) + upper(t.name), std::string(s.espeak) + t.espeak, 0);
+            add(units, seen, "$" + upper(s.name) + upper(t.name), std::string(s.espeak) + t.espeak);
         }
     }
-    add(units, seen, "$NN", "n", 0);  // the nasal tail said after a nasal vowel that has no unit
+    add(units, seen, "$NN", "n");  // the nasal tail said after a nasal vowel that has no unit
     return units;
 }
 

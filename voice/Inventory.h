@@ -10,7 +10,6 @@ namespace korali::voice {
 struct Unit {
     std::string key;        // database name: "$" and phoneme symbols in upper case, at most 8
     std::string phonemes;   // the same sound in espeak-ng's phoneme notation
-    double cutFactor;       // share of the unit the synthesizer keeps before a semivowel or s; 0: none
 };
 
 struct Clip {

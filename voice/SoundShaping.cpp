@@ -9,9 +9,7 @@ namespace {
 
 constexpr double floorLevel = 0.012;    // below this a sample counts as silence
 constexpr int margin = 44;              // 4 ms kept around the speech
-constexpr int fadeLength = 33;          // 3 ms fades at both ends
 constexpr double peakLimit = 112.0;     // of 127: headroom below clipping
-constexpr int longestPadding = 200;     // more than one pitch period of the voice
 
 // Windowed-sinc low-pass at 5 kHz for the 2:1 decimation.
 std::vector<double> lowPassTaps() {
@@ -86,42 +84,31 @@ double peakLevel(const Samples& sound) {
     return peak;
 }
 
-Sound8 toSound8(const Samples& sound, double gain) {
+Sound8 toSound8(const Samples& sound, double gain, long fadeIn, long fadeOut) {
     const double peak = peakLevel(sound);
     const double scale = peak > 0 ? std::min(gain, peakLimit / 127.0 / peak) * 127.0 : 0;
     const long n = static_cast<long>(sound.size());
-    const long fade = std::min<long>(fadeLength, n / 2);
+    fadeIn = std::min(fadeIn, n / 2);
+    fadeOut = std::min(fadeOut, n / 2);
     Sound8 out(sound.size());
     for (long i = 0; i < n; ++i) {
         double envelope = 1.0;
-        if (i < fade) {
-            envelope = static_cast<double>(i) / fade;
-        } else if (i >= n - fade) {
-            envelope = static_cast<double>(n - 1 - i) / fade;
+        if (i < fadeIn) {
+            envelope = static_cast<double>(i) / fadeIn;
+        } else if (i >= n - fadeOut) {
+            envelope = static_cast<double>(n - 1 - i) / fadeOut;
         }
         out[i] = static_cast<uint8_t>(std::clamp(std::lround(128 + scale * envelope * sound[i]), 1L, 254L));
     }
     return out;
 }
 
-void alignCut(Sound8& sound, double factor) {
-    if (factor <= 0 || sound.empty()) {
-        return;
+void trimSilentEnds(Sound8& sound, bool keepStart) {
+    while (!sound.empty() && sound.back() == 128) {
+        sound.pop_back();
     }
-    int bestPadding = 0;
-    int bestStep = 256;
-    for (int padding = 0; padding <= longestPadding; ++padding) {
-        const auto kept = static_cast<long>((sound.size() + padding) * factor);
-        if (kept < 1 || kept > static_cast<long>(sound.size())) {
-            break;
-        }
-        const int step = std::abs(static_cast<int>(sound[kept - 1]) - 128);
-        if (step < bestStep) {
-            bestStep = step;
-            bestPadding = padding;
-        }
-    }
-    sound.insert(sound.end(), bestPadding, 128);
+    const auto start = keepStart ? sound.begin() : std::find_if(sound.begin(), sound.end(), [](uint8_t s) { return s != 128; });
+    sound.erase(sound.begin(), start);
 }
 
 std::string waveFile(const Sound8& sound) {

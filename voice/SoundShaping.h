@@ -1,5 +1,5 @@
 // Voice builder: turns raw 22,050 Hz speech into the built-in voice's 8-bit 11,025 Hz
-// sounds: halved rate, trimmed to the speech, faded to silence at both ends, level-matched.
+// sounds: halved rate, trimmed to the speech, faded at its ends, level-matched.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,13 @@ Samples trimSilence(const Samples& sound);
 double rmsLevel(const Samples& sound);
 double peakLevel(const Samples& sound);
 
-// Scales to the gain (kept below clipping), fades in and out so the first and last samples
-// are silent, and converts to 8 bits.
-Sound8 toSound8(const Samples& sound, double gain);
+// Scales to the gain (kept below clipping), fades in and out over the given numbers of
+// samples so that the first and last samples are near silence, and converts to 8 bits.
+Sound8 toSound8(const Samples& sound, double gain, long fadeIn, long fadeOut);
 
-// Appends silence so that keeping `factor` of the sound (rounded down) ends where the
-// waveform is closest to silence; a factor of 0 leaves the sound as it is.
-void alignCut(Sound8& sound, double factor);
+// Drops the samples at silence at the end, and at the start unless `keepStart` (a closure):
+// inside a word only a stop's closure is silent.
+void trimSilentEnds(Sound8& sound, bool keepStart);
 
 // Appends the low `bytes` bytes of value, least significant first (the files' byte order).
 void putLittleEndian(std::string& out, uint32_t value, int bytes);

@@ -4,6 +4,8 @@
 #include "voice/EspeakVoice.h"
 #include "voice/Inventory.h"
 #include "voice/SoundShaping.h"
+#include "voice/UnitCutting.h"
+#include "tools/CommandLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,11 +17,14 @@ namespace {
 using namespace korali::voice;
 namespace fs = std::filesystem;
 
-// Units are said quickly and flat, so that joined syllables keep the pace and the pitch of
-// espeak-ng's own sentences; clips are whole words and keep the voice's intonation.
-constexpr VoiceSettings unitVoice{.rate = 250, .range = 0};
+// Units are said at a normal pace with the voice's own pitch movement: said fast or flat
+// they lose the consonants; clips are whole words and keep the voice's intonation.
+constexpr VoiceSettings unitVoice{.rate = 200, .range = 50};
 constexpr VoiceSettings clipVoice{.rate = 260, .range = 50};
 constexpr double speechLevel = 0.30;  // RMS the voiced sounds are matched to, of full scale
+constexpr long clipFade = 33;         // 3 ms: clips begin and end in silence
+constexpr long unitFadeIn = 11;       // 1 ms; a stop's burst follows its silent closure unfaded
+constexpr long unitFadeOut = 22;      // 2 ms
 
 bool writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -33,14 +38,19 @@ bool hasVowel(const std::string& key) {
 
 Samples record(const std::string& input, const VoiceSettings& settings) {
     const bool phonemes = input.starts_with("[[");
-    return trimSilence(halveRate(phonemes ? speakPhonemes(input.substr(2, input.size() - 4), settings)
+    return trimSilence(halveRate(phonemes ? speakPhonemes(input.substr(2, input.size() - 4), settings).samples
                                           : speakText(input, settings)));
 }
 
 struct Recorded {
     Unit unit;
-    Samples sound;
+    UnitSound sound;
 };
+
+// The level of the unit's sound itself, its closure left out.
+double soundLevel(const UnitSound& unit) {
+    return rmsLevel(Samples(unit.sound.begin() + static_cast<long>(unit.closure), unit.sound.end()));
+}
 
 // Voiced units are matched to one loudness; consonants alone take the voiced units' middle
 // gain, so that an s stays as much softer than a vowel as it is in speech.
@@ -48,13 +58,13 @@ bool writeDatabase(const fs::path& folder) {
     std::vector<Recorded> units;
     std::vector<double> gains;
     for (Unit& unit : voiceUnits()) {
-        Samples sound = record("[[" + unit.phonemes + "]]", unitVoice);
-        if (rmsLevel(sound) <= 0) {
+        UnitSound sound = recordUnit(unit.phonemes, unitVoice);
+        if (soundLevel(sound) <= 0) {
             std::fprintf(stderr, "korali-voice-builder: no sound for %s\n", unit.key.c_str());
             return false;
         }
         if (hasVowel(unit.key)) {
-            gains.push_back(speechLevel / rmsLevel(sound));
+            gains.push_back(speechLevel / soundLevel(sound));
         }
         units.push_back({std::move(unit), std::move(sound)});
     }
@@ -66,8 +76,9 @@ bool writeDatabase(const fs::path& folder) {
     std::string samples;
     for (const Recorded& entry : units) {
         const std::string& key = entry.unit.key;
-        Sound8 sound = toSound8(entry.sound, hasVowel(key) ? speechLevel / rmsLevel(entry.sound) : consonantGain);
-        alignCut(sound, entry.unit.cutFactor);
+        const double gain = hasVowel(key) ? speechLevel / soundLevel(entry.sound) : consonantGain;
+        Sound8 sound = toSound8(entry.sound.sound, gain, entry.sound.closure > 0 ? 0 : unitFadeIn, unitFadeOut);
+        trimSilentEnds(sound, entry.sound.closure > 0);
         if (sound.size() > 65535) {  // the index holds 16-bit sample counts
             std::fprintf(stderr, "korali-voice-builder: %s is too long\n", key.c_str());
             return false;
@@ -86,7 +97,7 @@ bool writeClips(const fs::path& folder) {
     for (const Clip& clip : letterClips()) {
         const Samples sound = record(clip.text, clipVoice);
         const double rms = rmsLevel(sound);
-        if (sound.empty() || rms <= 0 || !writeFile(folder / (clip.name + ".wav"), waveFile(toSound8(sound, speechLevel / rms)))) {
+        if (sound.empty() || rms <= 0 || !writeFile(folder / (clip.name + ".wav"), waveFile(toSound8(sound, speechLevel / rms, clipFade, clipFade)))) {
             std::fprintf(stderr, "korali-voice-builder: cannot make clip %s\n", clip.name.c_str());
             return false;
         }
@@ -96,27 +107,38 @@ bool writeClips(const fs::path& folder) {
 
 }  // namespace
 
+const korali::ProgramHelp kHelp{
+    "korali-voice-builder",
+    "PASTA_DIFONES PASTA_LETRAS PASTA_TRABALHO ARQUIVO_DE_REGRAS DADOS_ESPEAK",
+    "Gera, a partir do espeak-ng, o banco de difones da voz embutida (DIFONES2.IND e\n"
+    "DIFONES2.DIF em PASTA_DIFONES) e os sons gravados de letras, números e sinais (em\n"
+    "PASTA_LETRAS). Confere antes que cada fonema de ARQUIVO_DE_REGRAS tem uma unidade.\n"
+    "DADOS_ESPEAK é a pasta de dados do espeak-ng. A compilação o executa sozinha.\n",
+    "",
+    {},
+    "  1  uma regra sem unidade, o espeak-ng não começou ou um arquivo não foi escrito\n"};
+
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: korali-voice-builder DIPHONE_FOLDER LETTERS_FOLDER WORK_FOLDER RULE_FILE ESPEAK_DATA\n");
-        return 2;
+    const std::vector<std::string> operands = korali::parseCommandLine(argc, argv, kHelp).operands;
+    if (operands.size() != 5) {
+        korali::usageError(kHelp, "são precisos 5 argumentos");
     }
-    const std::vector<std::string> unknown = unknownRuleSymbols(argv[4]);
+    const std::vector<std::string> unknown = unknownRuleSymbols(operands[3]);
     for (const std::string& line : unknown) {
-        std::fprintf(stderr, "korali-voice-builder: %s: phonemes without a unit: %s\n", argv[4], line.c_str());
+        std::fprintf(stderr, "korali-voice-builder: %s: phonemes without a unit: %s\n", operands[3].c_str(), line.c_str());
     }
     if (!unknown.empty()) {
         return 1;
     }
     std::error_code error;
-    fs::create_directories(argv[1], error);
-    fs::create_directories(argv[2], error);
-    fs::create_directories(argv[3], error);
-    if (!startEspeak(argv[5], argv[3])) {
+    fs::create_directories(operands[0], error);
+    fs::create_directories(operands[1], error);
+    fs::create_directories(operands[2], error);
+    if (!startEspeak(operands[4], operands[2])) {
         std::fprintf(stderr, "korali-voice-builder: espeak-ng cannot start\n");
         return 1;
     }
-    const bool done = writeDatabase(argv[1]) && writeClips(argv[2]);
+    const bool done = writeDatabase(operands[0]) && writeClips(operands[1]);
     stopEspeak();
     return done ? 0 : 1;
 }

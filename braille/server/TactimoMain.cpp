@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "braille/BrailleClient.h"
@@ -12,6 +11,7 @@
 #include "platform/net/LineServer.h"
 #include "platform/system/Text.h"
 #include "speech/SettingValues.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -20,47 +20,54 @@ using Clock = std::chrono::steady_clock;
 // BRLTTY may start after the server, or restart; it is looked for again at this pace.
 constexpr auto kDisplayRetry = std::chrono::seconds(5);
 
+// The row a display that appears later must show first: the user's current one.
+std::string latest;
+
 void show(const std::string& line) {
+  latest = line;
   if (korali::platform::showOnBrailleDisplay(line)) return;
   const std::string text = korali::platform::cp1252ToUtf8(line) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
-int usage(FILE* out, int status) {
-  std::fputs("uso: tactimo [--port PORTA]\n"
-             "Mostra no display braille (BRLTTY) as linhas que os programas enviam pela porta\n"
-             "local; sem BRLTTY, escreve-as na saída padrão. A porta padrão é BRAILLE/PORTA\n"
-             "do Korali.ini (80 quando não há).\n",
-             out);
-  return status;
-}
+const korali::ProgramHelp kHelp{
+    "tactimo",
+    "[--port PORTA]",
+    "Servidor braille local: mostra no display braille (BRLTTY) as linhas que os\n"
+    "programas do Korali enviam pela porta local (127.0.0.1); sem BRLTTY, escreve-as na\n"
+    "saída padrão. Uma linha mais longa que o display é mostrada em partes (teclas de\n"
+    "deslocamento do display). Como serviço do usuário: systemctl --user start tactimo.\n",
+    "  --port PORTA           a porta em que escuta (padrão: BRAILLE/PORTA do Korali.ini,\n"
+    "                         80 quando não há; portas abaixo de 1024 exigem privilégio)\n",
+    {korali::kSettingsEnvironment},
+    "  1  não foi possível escutar na porta\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const korali::CommandLine commandLine = korali::parseCommandLine(argc, argv, kHelp, {{"--port", 1}});
+  if (!commandLine.operands.empty()) korali::usageError(kHelp, "argumento inesperado: " + commandLine.operands.front());
   int port = korali::braillePort();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return usage(stdout, 0);
-    const korali::IntSetting value = i + 1 < argc ? korali::parseIntSetting(argv[i + 1]) : korali::IntSetting{};
-    if (std::strcmp(argv[i], "--port") != 0 || !value.valid || value.value < 1 || value.value > 65535) {
-      return usage(stderr, 2);
+  for (const korali::ParsedOption& option : commandLine.options) {
+    const korali::IntSetting value = korali::parseIntSetting(option.values.front());
+    if (!value.valid || value.value < 1 || value.value > 65535) {
+      korali::usageError(kHelp, "porta inválida: " + option.values.front() + " (de 1 a 65535)");
     }
     port = static_cast<int>(value.value);
-    ++i;
   }
 
   const korali::platform::SocketHandle listener = korali::platform::listenLoopback(static_cast<std::uint16_t>(port));
   if (listener == korali::platform::kNoSocket) {
     std::fprintf(stderr, "tactimo: não foi possível escutar na porta %d de 127.0.0.1%s\n", port,
                  port < 1024 ? " (portas abaixo de 1024 exigem privilégio: use --port ou BRAILLE/PORTA)" : "");
-    return 1;
+    return korali::kExitFailure;
   }
   korali::platform::LineServer server(listener);
   Clock::time_point nextLook = Clock::now();
   for (;;) {
     if (!korali::platform::brailleDisplayOpen() && Clock::now() >= nextLook) {
-      korali::platform::openBrailleDisplay();
+      if (korali::platform::openBrailleDisplay() && !latest.empty()) korali::platform::showOnBrailleDisplay(latest);
       nextLook = Clock::now() + kDisplayRetry;
     }
     // With a display, wake often enough to answer its panning keys.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 const BackendOps* backend = nullptr;
 std::atomic<WindowHandle> window{0};  // read by the headless key reader
 WindowHandle lastHandle = 0;
+int windowsCreated = 0;
 std::string title;
 bool invalid = false;
 
@@ -28,10 +30,15 @@ const BackendOps* namedBackend(std::string_view name) {
 // still runs and its output is still seen.
 const BackendOps& chooseBackend() {
   const char* named = std::getenv("KORALI_CONSOLE");
-  if (named && *named) {
-    const BackendOps* choice = namedBackend(named);
-    if (choice && choice->start()) return *choice;
+  const BackendOps* choice = named && *named ? namedBackend(named) : nullptr;
+  if (choice) {
+    if (choice->start()) return *choice;
+    std::fprintf(stderr, "korali: KORALI_CONSOLE=%s cannot start here; using headless\n", named);
   } else {
+    if (named && *named) {
+      std::fprintf(stderr, "korali: KORALI_CONSOLE=%s is not sdl, terminal or headless; ignored\n",
+                   named);
+    }
     if (sdlDisplayAvailable() && sdlBackend().start()) return sdlBackend();
     if (isatty(0) && isatty(1) && terminalBackend().start()) return terminalBackend();
   }
@@ -74,9 +81,12 @@ WindowHandle createConsoleWindow(std::string_view windowTitle, int width, int he
   title = windowTitle;
   window = ++lastHandle;
   if (!ops().createWindow(title, width, height)) window = 0;
+  else ++windowsCreated;
   invalid = window != 0;
   return window;
 }
+
+int consoleWindowsCreated() { return windowsCreated; }
 
 void showConsoleWindow(bool maximized) {
   if (window) ops().showWindow(maximized);
@@ -138,7 +148,10 @@ void hideCaret() {
   if (window) ops().hideCaret();
 }
 
-void echoOutput(const char* bytes, std::size_t count) { ops().echoOutput(bytes, count); }
+// Output that comes after the backend stopped (a program ending) starts no backend again.
+void echoOutput(const char* bytes, std::size_t count) {
+  if (backend) backend->echoOutput(bytes, count);
+}
 void messageBox(std::string_view text, std::string_view caption) { ops().messageBox(text, caption); }
 bool releaseScriptedKey() { return ops().releaseScriptedKey(); }
 bool consoleInputEnded() { return ops().inputEnded(); }

@@ -70,6 +70,7 @@ TextMetrics textMetrics();  // of the console font, else of the stock fixed font
 // The window: created hidden, shown by showConsoleWindow. 0 when it cannot be created.
 WindowHandle createConsoleWindow(std::string_view title, int width, int height);
 void showConsoleWindow(bool maximized);
+int consoleWindowsCreated();  // in this process so far (tests)
 void destroyConsoleWindow();
 void setWindowTitle(std::string_view title);
 std::string windowTitle();

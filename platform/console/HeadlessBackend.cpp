@@ -100,7 +100,9 @@ void fillArea(int, int, int, int, Rgb) {}
 void showCaret(const CaretPlace&) {}
 void hideCaret() {}
 
-// A CR is held back until the next byte shows whether it begins a CR LF line end.
+// A CR is held back until the next byte shows whether it begins a CR LF line end. Other
+// control bytes never reach the real terminal: text from outside (a network's name) could
+// otherwise retitle, clear or reprogram it. DEL, which the screen shows, is shown as "?".
 void echoOutput(const char* bytes, std::size_t count) {
   std::string plain;
   plain.reserve(count + 1);
@@ -108,7 +110,7 @@ void echoOutput(const char* bytes, std::size_t count) {
     const char c = bytes[i];
     if (pendingCarriageReturn && c != '\n') plain.push_back('\r');
     pendingCarriageReturn = c == '\r';
-    if (!pendingCarriageReturn) plain.push_back(c);
+    if (c == '\n' || static_cast<unsigned char>(c) >= 32) plain.push_back(c == 127 ? '?' : c);
   }
   writeAll(cp1252ToUtf8(plain));
 }

@@ -13,8 +13,10 @@ std::optional<std::string> readWholeFile(std::string_view systemPath);
 
 // Makes contents the file's bytes. An existing file is replaced at once (written beside it,
 // then renamed over it, keeping its permissions; a symbolic link is followed), so a reader
-// never sees half a file and a failed write leaves the old one. Fails without effect when
-// the folder does not exist or cannot be written.
+// never sees half a file and a failed write leaves the old one. A writable file in a folder
+// one cannot write is rewritten in place instead, put back as it was when that fails.
+// Temporaries of earlier writes that were killed are removed. Fails without effect when the
+// folder does not exist, or neither the file nor its folder can be written.
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents);
 
 }  // namespace korali::platform

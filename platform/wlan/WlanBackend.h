@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ bool parseMacAddress(std::string_view text, std::uint8_t (&octets)[6]);
 
 // The first 32 octets at most.
 void setSsid(DOT11_SSID& ssid, std::string_view octets);
+
+// The adapter as udev's hardware database names it ("vendor model"), as Windows describes
+// an interface; empty when udev does not know the interface or its model.
+std::string hardwareDescription(const std::string& interfaceName);
 
 // Each gives nothing when its service or file cannot be used.
 std::unique_ptr<WlanBackend> openNetworkManagerBackend();

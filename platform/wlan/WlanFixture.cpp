@@ -1,5 +1,6 @@
 // The wireless service read from a fixture file (format in README.md), for tests and demos.
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -145,13 +146,20 @@ class FixtureReader {
       return {};
     }
     FixtureInterface& owner = fixture_.interfaces.back();
-    if (section_ == "[interface]") return interfaceSetting(owner, key, value);
+    if (section_ == "[interface]") return key == "guid" ? guidSetting(owner, value) : interfaceSetting(owner, key, value);
     if (section_ == "[connection]") return connectionSetting(*owner.connection, key, value);
     return networkSetting(owner.networks.back(), key, value);
   }
 
+  // The GUID names the interface in every later call: two alike would answer as one.
+  std::string guidSetting(FixtureInterface& owner, std::string_view value) {
+    if (!parseGuid(value, owner.info.InterfaceGuid)) return "bad guid";
+    for (const FixtureInterface& other : fixture_.interfaces)
+      if (&other != &owner && other.info.InterfaceGuid == owner.info.InterfaceGuid) return "repeated guid";
+    return {};
+  }
+
   static std::string interfaceSetting(FixtureInterface& owner, const std::string& key, std::string_view value) {
-    if (key == "guid") return parseGuid(value, owner.info.InterfaceGuid) ? "" : "bad guid";
     if (key == "description") {
       owner.info.strInterfaceDescription = utf8ToCp1252(value);
       return {};
@@ -201,9 +209,10 @@ class FixtureReader {
 };
 
 std::optional<Fixture> readFixture(const std::string& path) {
+  std::error_code error;
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::cerr << "KORALI_WLAN fixture " << path << ": cannot be read\n";
+  if (!std::filesystem::is_regular_file(path, error) || !file) {
+    std::cerr << "KORALI_WLAN fixture " << path << ": cannot be read (not a readable file)\n";
     return std::nullopt;
   }
   FixtureReader reader;
@@ -213,6 +222,10 @@ std::optional<Fixture> readFixture(const std::string& path) {
       std::cerr << "KORALI_WLAN fixture " << path << ":" << number << ": " << problem << "\n";
       return std::nullopt;
     }
+  }
+  if (file.bad()) {
+    std::cerr << "KORALI_WLAN fixture " << path << ": read error\n";
+    return std::nullopt;
   }
   if (std::string problem = reader.finish(); !problem.empty()) {
     std::cerr << "KORALI_WLAN fixture " << path << ": " << problem << "\n";

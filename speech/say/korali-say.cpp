@@ -9,18 +9,29 @@
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
 #include "speech/SpeechOut.h"
+#include "tools/CommandLine.h"
 
 namespace {
+
+const korali::ProgramHelp kHelp{
+    "korali-say",
+    "[--] [TEXTO...]",
+    "Fala o texto dos argumentos (unidos por espaços) ou, sem argumentos, cada linha da\n"
+    "entrada padrão, com a voz embutida. O texto pode ser UTF-8 ou código 1252; um texto\n"
+    "que começa com '-' vem depois de '--'.\n",
+    "",
+    {korali::kConsoleEnvironment, korali::kSettingsEnvironment},
+    "  1  a voz embutida não pôde começar\n"};
 
 std::string asCp1252(const std::string& text) {
   return korali::platform::utf8ToCp1252Exact(text).value_or(text);
 }
 
-std::vector<std::string> textsToSay(int argc, char** argv) {
+std::vector<std::string> textsToSay(const std::vector<std::string>& words) {
   std::vector<std::string> texts;
-  if (argc > 1) {
-    std::string text = argv[1];
-    for (int i = 2; i < argc; ++i) text += std::string(" ") + argv[i];
+  if (!words.empty()) {
+    std::string text = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) text += " " + words[i];
     texts.push_back(asCp1252(text));
     return texts;
   }
@@ -41,7 +52,7 @@ std::vector<std::string> textsToSay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> texts = textsToSay(argc, argv);
+  const std::vector<std::string> texts = textsToSay(korali::parseCommandLine(argc, argv, kHelp).operands);
   korali::startModules();
   korali::speechStart(0, "");
   for (const std::string& text : texts) korali::speakText(text);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console/VirtualKeys.h"
+#include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -105,10 +106,58 @@ TEST_F(ConsoleWindowTest, BufferDoneNoticesGoToTheInstalledHandler) {
   EXPECT_EQ(doneParameter, 5u);
 }
 
+// The front door starts and stops the modules once per speech session; the window stays.
+TEST_F(ConsoleWindowTest, ASecondStartKeepsTheWindowThatTakesBufferDoneNotices) {
+  consoleStart();
+  ensureConsoleWindow();
+  const WindowHandle first = consoleWindow();
+  consoleStop();
+  consoleStart();
+  EXPECT_EQ(consoleWindow(), first);
+  setWaveDoneHandler(recordDone);
+  postMessage(Message{consoleWindow(), MM_WOM_DONE, 9, 11});
+  pumpMessages();
+  EXPECT_EQ(doneTag, 11);
+  setWaveDoneHandler(nullptr);
+  consoleStop();
+}
+
 TEST_F(ConsoleWindowTest, AMessageBoxIsAPrintedLineOnTheHeadlessConsole) {
   ::testing::internal::CaptureStdout();
   showMessageBox(platform::cp1252("Arquivo não encontrado").c_str(), "Prosodia");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Prosodia: Arquivo não encontrado\n");
+}
+
+// A network's name is outside text: its control bytes must not reach the user's terminal.
+TEST_F(ConsoleWindowTest, TheHeadlessConsoleWritesNoControlBytesButLineEnds) {
+  std::string text = "Rede ";
+  for (int byte = 0; byte < 32; ++byte) {
+    if (byte != 10 && byte != 13) text.push_back(static_cast<char>(byte));
+  }
+  text += "\x7F\x1B]0;x\x07\x1B[2J fim\r\n";
+  ::testing::internal::CaptureStdout();
+  writeText(text.data(), text.size());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Rede ?]0;x[2J fim\n");
+}
+
+// A notice that sound or braille went off is a line of the screen of its own, shown at the
+// first line start after it came, or before a wait for a key.
+TEST_F(ConsoleWindowTest, NoticesForTheUserAreLinesOfTheScreen) {
+  consoleStart();
+  platform::noticeToUser("antes");  // before the window exists
+  write("Rede segura");
+  platform::noticeToUser("Som desligado");
+  EXPECT_EQ(testing::screenText().substr(0, 18), "antes\nRede segura\n");
+  write("\r\n");
+  write("Senha: ");
+  platform::noticeToUser("Braille desligado");
+  testing::scriptKeys("\n");
+  readKey();
+  const std::string shown = "antes\nRede segura\nSom desligado\nSenha:\nBraille desligado\n\n";
+  EXPECT_EQ(testing::screenText().substr(0, shown.size()), shown);
+  consoleStop();
+  platform::noticeToUser("depois");  // the console is no longer the sink
+  EXPECT_EQ(testing::screenText().find("depois"), std::string::npos);
 }
 
 using ConsoleWindowDeathTest = ConsoleWindowTest;

@@ -12,10 +12,12 @@ struct EchoRun {
   int exitCode = -1;
 };
 
-// Runs korali-echo on the headless console with the given standard input.
-EchoRun runEcho(const std::string& input) {
-  const std::string command = "printf '" + input + "' | KORALI_CONSOLE=headless KORALI_AUDIO=null " +
-                              std::getenv("KORALI_BIN_DIR") + "/korali-echo";
+// Runs korali-echo on the headless console with the given standard input; with a redirection,
+// what it names is the output.
+EchoRun runEcho(const std::string& input, const std::string& console = "headless", const std::string& redirection = "") {
+  const std::string command = "printf '" + input + "' | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER KORALI_CONSOLE=" +
+                              console + " KORALI_AUDIO=null " +
+                              std::getenv("KORALI_BIN_DIR") + "/korali-echo " + redirection;
   EchoRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -37,6 +39,12 @@ TEST(EchoProgramTest, EndOfInputEndsAWaitForAKey) {
   const EchoRun run = runEcho("{F5}abc");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "Olá! Escreva uma linha; uma linha vazia termina.\n?abc");
+}
+
+TEST(EchoProgramTest, AnUnknownConsoleIsNamedAndTheProgramStillRuns) {
+  const EchoRun run = runEcho("hello\\n\\n", "windowz", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "korali: KORALI_CONSOLE=windowz is not sdl, terminal or headless; ignored\n");
 }
 
 }  // namespace

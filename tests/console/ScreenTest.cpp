@@ -80,7 +80,7 @@ TEST_F(ScreenTest, The26thLineScrollsUpAndTheNewRowHasTheTextAttribute) {
 
 TEST_F(ScreenTest, ChangedRowsGoToTitleAndBrailleOnlyWhileTheLinkIsUp) {
   write("  Rede segura  \r\n");
-  EXPECT_EQ(testing::windowTitle(), platform::executablePath());
+  EXPECT_EQ(testing::windowTitle(), platform::executablePath().substr(0, 79));
   EXPECT_TRUE(korali::testing::brailleLines().empty());
 
   korali::testing::setBrailleLinkUp(true);

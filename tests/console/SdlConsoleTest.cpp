@@ -1,14 +1,12 @@
 // The SDL window on a private X server (Xvfb): what the cells show.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
 
 #include "platform/console/ConsoleBackend.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/XvfbServer.h"
 
 namespace korali::console {
 namespace {
@@ -20,19 +18,17 @@ constexpr long kBlack = 0x000000;
 // One X server for the suite: the console keeps its display connection once it has one.
 class SdlConsoleTest : public ConsoleTest {
  protected:
-  static void SetUpTestSuite() { startXvfb(); }
+  static void SetUpTestSuite() { server_ = new korali::testing::XvfbServer("1280x1024"); }
 
   static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    delete server_;
+    server_ = nullptr;
   }
 
   void SetUp() override {
     ConsoleTest::SetUp();
-    ASSERT_GT(server_, 0);
-    setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_TRUE(server_->running());
+    setenv("DISPLAY", server_->display().c_str(), 1);
     setenv("KORALI_CONSOLE", "sdl", 1);
     unsetenv("SDL_VIDEODRIVER");
   }
@@ -48,32 +44,7 @@ class SdlConsoleTest : public ConsoleTest {
   }
 
  private:
-  // Xvfb picks a free display number and writes it to the pipe.
-  static void startXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      waitpid(server_, nullptr, 0);
-      server_ = -1;  // Xvfb did not start
-    }
-    display_ = ":" + number;
-  }
-
-  static inline pid_t server_ = -1;
-  static inline std::string display_;
+  static inline korali::testing::XvfbServer* server_ = nullptr;
 };
 
 TEST_F(SdlConsoleTest, CellsShowTheTextAndBackgroundColours) {

@@ -1,64 +1,34 @@
 // The terminal console driven through tmux: what the pane shows and what keys give.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "tests/console/ProbeRun.h"
+#include "tests/console/TmuxSession.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    socket_ = "korali-console-" + std::to_string(getpid());
-    ASSERT_TRUE(home_.created());
-  }
+  void SetUp() override { ASSERT_TRUE(home_.created()); }
 
-  void TearDown() override {
-    tmux("kill-server");
-  }
-
-  int tmux(const std::string& arguments) {
-    return system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
-  }
-
-  // The pane shows the program's exit code when it ends.
-  void start(const std::string& program, int lines = 30) {
+  void start(const std::string& program, int lines = 30, int columns = 100) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
-                                program + "; echo exit=$?; sleep 30";
-    ASSERT_EQ(tmux("-f /dev/null new-session -d -x 100 -y " + std::to_string(lines) + " '" + command + "'"), 0);
+                                program;
+    ASSERT_TRUE(session_.start(command, columns, lines));
   }
 
-  // The pane's text; with escapes, also its colours as tmux writes them.
-  std::string pane(bool escapes = false) {
-    std::string text;
-    const std::string options = escapes ? " capture-pane -e -p" : " capture-pane -p";
-    FILE* pipe = popen(("tmux -L " + socket_ + options + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return text;
-    char chunk[512];
-    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    pclose(pipe);
-    return text;
-  }
-
-  // Waits until the pane shows the text; the pane as last seen when it never does.
+  int tmux(const std::string& arguments) { return session_.tmux(arguments); }
   ::testing::AssertionResult shows(const std::string& expected, bool escapes = false) {
-    std::string seen;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      seen = pane(escapes);
-      if (seen.find(expected) != std::string::npos) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return ::testing::AssertionFailure() << "the pane never showed \"" << expected << "\":\n" << seen;
+    return session_.shows(expected, escapes);
   }
 
-  std::string socket_;
+  korali::testing::TmuxSession session_{"korali-console"};
   korali::testing::TempFolder home_{"terminal"};
 };
 
@@ -105,6 +75,18 @@ TEST_F(TerminalConsoleTest, AShortTerminalShowsTheRowsBeingWritten) {
   EXPECT_TRUE(shows("linha 26\nlinha 26\ndigitando"));
 }
 
+// Once the screen scrolls, the new bottom row is blank, not a copy of the row above.
+TEST_F(TerminalConsoleTest, AScrollInAn80By24TerminalLeavesTheBottomRowBlank) {
+  start("korali-echo", 24, 80);
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  for (int i = 1; i <= 26; ++i) {
+    tmux("send-keys -l 'linha " + std::to_string(i) + "'");
+    tmux("send-keys Enter");
+  }
+  EXPECT_TRUE(shows("linha 26\nlinha 26\n\n"));
+  EXPECT_EQ(session_.pane().find("linha 26\nlinha 26\nlinha 26"), std::string::npos);
+}
+
 // A terminal reports no key releases, so the window's braille typing setting stays off here.
 TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   home_.write("Korali/Korali.ini", "[BRAILLE]\nMODO=1\n");
@@ -113,6 +95,16 @@ TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   tmux("send-keys -l 'fds jk'");
   tmux("send-keys Enter");
   EXPECT_TRUE(shows("fds jk\nfds jk\n"));
+}
+
+// The terminal holds standard error back while the screen is the console's; a notice that
+// sound is off is shown on the screen while the program runs.
+TEST_F(TerminalConsoleTest, ANoticeThatSoundIsOffIsOnTheScreen) {
+  korali::testing::ProbeRun probe(home_);
+  ASSERT_TRUE(session_.start("env XDG_CONFIG_HOME=" + home_.path().string() +
+                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=sdl SDL_AUDIODRIVER=none " + probe.command("sound"),
+                             80, 25));
+  EXPECT_TRUE(shows("Som desligado: "));
 }
 
 TEST_F(TerminalConsoleTest, InterruptEndsTheProgram) {

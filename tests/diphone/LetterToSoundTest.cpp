@@ -48,7 +48,12 @@ TEST_F(LetterToSound, StressPreparationAndSpelling) {
       {"aqui", "[a/q/U/i]"},     // the u before the final i counts as a vowel
       {"sol", "[s/O/l]"},        // one vowel and a final l
       {"mar", "[m/a/r]"},        // one vowel, no final l: not marked
-      {"ai", "[a/i]"},           // decided at the first character: not marked
+      {"ai", "[A/i]"},           // decided at the first character: marked there all the same
+      {"vida", "[v/I/d/a]"},     // decided at the first character: the next one is marked
+      {"uma", "[U/m/a]"},        // the scan ends before the vowel before the u: the u is marked
+      {"dia", "[d/I/a]"},
+      {"parque", "[p/A/r/q/u/e]"},      // the u of que is no vowel
+      {"consegue", "[c/o/n/s/E/g/u/e]"},
       {"caderno", "[c/a/d/E/r/n/o]"},
       // an i or u after the vowel: stress stays on it before nh, rr or a consonant pair
       {"saindo", "[s/a/I/n/d/o]"},
@@ -84,8 +89,8 @@ TEST_F(LetterToSound, UnmappedCharacterIsSpelledAsCodeZero) {
 TEST_F(LetterToSound, CharactersFromCode128Up) {
   load("");
   const std::vector<Case> cases = {
-      {"À", "[a/ /_`]"},       {"Å", "[a/a]"},          {"Æ", "[a/e]"},       {"Ê", "[e/ /_^]"},
-      {"Ï", "[i/ /_\"]"},      {"Õ", "[o/ /_~]"},       {"Ö", "[o/ /_`]"},    {"Ø", "[o/e]"},
+      {"À", "[a/ /_`]"},       {"Å", "[A/a]"},          {"Æ", "[A/e]"},       {"Ê", "[e/ /_^]"},
+      {"Ï", "[i/ /_\"]"},      {"Õ", "[o/ /_~]"},       {"Ö", "[o/ /_`]"},    {"Ø", "[O/e]"},
       {"Ü", "[u]"},            {"Ý", "[ /_y]"},         {"ÿ", "[ /_y]"},      {"Þ", "[ /_t][ /_h]"},
       {"ß", "[ /_s][ /_s]"},   {"a\u00A0b", "[a][ /_b]"}, {"×", "[ /_×]"},      {"¿", "[ /_¿]"},
   };
@@ -102,35 +107,35 @@ TEST_F(LetterToSound, ContextSymbols) {
   };
   // The focus T says K when its contexts match, else t.
   const std::vector<RuleCase> cases = {
-      {"#(T)=K|", "ata", "[a/K/a]"},
-      {"#(T)=K|", "arta", "[a/r/t/a]"},
+      {"#(T)=K|", "ata", "[A/K/a]"},
+      {"#(T)=K|", "arta", "[A/r/t/a]"},
       {"R#(T)=K|", "raat", "[r/A/a/K]"},  // "#" moves over every vowel
       {"%(T)=K|", "ta", "[K/a]"},
-      {"%(T)=K|", "ata", "[a/t/a]"},
+      {"%(T)=K|", "ata", "[A/t/a]"},
       {"(T)%=K|", "at", "[a/K]"},
-      {"](T)=K|", "ota", "[o/K/a]"},
-      {"](T)=K|", "eta", "[e/t/a]"},
+      {"](T)=K|", "ota", "[O/K/a]"},
+      {"](T)=K|", "eta", "[E/t/a]"},
       {"](T)=K|", "a'ta", "[a/ /_'/K/a]"},  // a mark after a or o
       {"_(T)=K|", "ta", "[K/a]"},
-      {"_(T)=K|", "eta", "[e/K/a]"},
+      {"_(T)=K|", "eta", "[E/K/a]"},
       {"_(T)=K|", "rta", "[r/t/a]"},
-      {"|(T)=K|", "anta", "[a/n/K/a]"},
-      {"|(T)=K|", "alta", "[a/l/t/a]"},
-      {"(T)&=K|", "atla", "[a/K/l/a]"},
-      {"(T)&=K|", "atpa", "[a/t/p/a]"},
-      {"(T)*=K|", "atpa", "[a/K/p/a]"},
-      {"(T)*=K|", "atra", "[a/t/r/a]"},
+      {"|(T)=K|", "anta", "[A/n/K/a]"},
+      {"|(T)=K|", "alta", "[A/l/t/a]"},
+      {"(T)&=K|", "atla", "[A/K/l/a]"},
+      {"(T)&=K|", "atpa", "[A/t/p/a]"},
+      {"(T)*=K|", "atpa", "[A/K/p/a]"},
+      {"(T)*=K|", "atra", "[A/t/r/a]"},
       {"(T)+A=K|", "tea", "[K/E/a]"},
       {"(T)+A=K|", "te'a", "[K/e/ /_'/a]"},  // a mark after the e is skipped
       {"(T)+A=K|", "toa", "[t/O/a]"},
       {"(T)[=K|", "at", "[a/K]"},
-      {"(T)[=K|", "atpa", "[a/K/p/a]"},
-      {"(T)[=K|", "atha", "[a/t/h/a]"},
+      {"(T)[=K|", "atpa", "[A/K/p/a]"},
+      {"(T)[=K|", "atha", "[A/t/h/a]"},
       {"(T)\\A=K|", "tsa", "[K/s/a]"},
       {"(T)\\A=K|", "ta", "[K/a]"},
       {"(T)\\A=K|", "tra", "[t/r/a]"},
-      {"(TT)=K|", "atta", "[a/K/a]"},       // the whole focus is consumed
-      {"(T)=|", "ata", "[a//a]"},           // an empty segment still consumes its focus
+      {"(TT)=K|", "atta", "[A/K/a]"},       // the whole focus is consumed
+      {"(T)=|", "ata", "[A//a]"},           // an empty segment still consumes its focus
       {"(T)A=K|\r\n(T)=X|", "tato", "[K/A/X/o]"},  // the first rule that matches is taken
   };
   for (const RuleCase& c : cases) {
@@ -182,7 +187,7 @@ TEST_F(LetterToSound, Exceptions) {
       {"carrox", "[c/a/r/r/O/x]"},  // not an exception
       {"xis", "[ /_z][ /_z]"},     // respelled without a vowel: spelled
       {"abc", "[a/b/c]"},
-      {"ele", "[e/ /_'/l/e]"},      // the replacement ends at its own bar
+      {"ele", "[E/ /_'/l/e]"},      // the replacement ends at its own bar
       {"boms", "[b/o/ /_~/s]"},
   };
   for (const Case& c : cases) EXPECT_EQ(textToPhonemes(c.text), c.phonemes) << c.text;

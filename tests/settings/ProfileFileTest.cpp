@@ -1,7 +1,14 @@
 #include "speech/ProfileFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include "tests/settings/TempFolders.h"
 
@@ -185,6 +192,107 @@ TEST_F(ProfileFile, ReplacingKeepsPermissionsAndLinks) {
   EXPECT_EQ(std::filesystem::status(root / "real.ini").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+}
+
+TEST_F(ProfileFile, AUtf8ByteOrderMarkHidesNothingAndStays) {
+  writeFile(ini(), "\xEF\xBB\xBF[TRADUTOR]\r\nk=1\r\n");
+  EXPECT_EQ(read("TRADUTOR", "k"), "1");
+  ASSERT_TRUE(writePrivateProfileString("TRADUTOR", "k", "2", "c:\\Korali.ini"));
+  ASSERT_TRUE(writePrivateProfileString("TRADUTOR", "novo", "3", "c:\\Korali.ini"));
+  EXPECT_EQ(readFile(ini()), "\xEF\xBB\xBF[TRADUTOR]\r\nk=2\r\nnovo=3\r\n");
+}
+
+TEST_F(ProfileFile, RefusesToWriteIntoWideTextAndSaysWhy) {
+  const std::string wide[] = {
+      std::string("\xFF\xFE[\0A\0]\0\r\0\n\0", 12),  // UTF-16LE with its mark
+      std::string("\xFE\xFF\0[\0A\0]", 8),             // UTF-16BE with its mark
+      std::string("[\0A\0]\0\r\0\n\0k\0=\0\x31\0", 16),  // UTF-16LE without a mark
+      std::string("\0[\0A\0]\0\r\0\n", 10),             // UTF-16BE without a mark
+  };
+  int n = 0;
+  for (const std::string& bytes : wide) {
+    const std::string name = "wide" + std::to_string(++n) + ".ini";
+    writeFile(drive / name, bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(writePrivateProfileString("A", "k", "2", "c:\\" + name));
+    EXPECT_FALSE(writePrivateProfileString("A", "j", "3", "c:\\" + name));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(drive / name), bytes);
+    EXPECT_NE(said.find("UTF-16"), std::string::npos) << said;
+    EXPECT_EQ(said.find("UTF-16"), said.rfind("UTF-16")) << "said once: " << said;
+  }
+}
+
+// A write killed between its temporary and the rename leaves ".Korali.ini.XXXXXX"; the next
+// write removes ours, but not one still being written (locked), a young one, or others.
+TEST_F(ProfileFile, RemovesStaleTemporariesOfKilledWrites) {
+  writeFile(ini(), "[A]\nk=1\n");
+  const auto aged = [&](const std::string& name) {
+    const std::filesystem::path path = drive / name;
+    writeFile(path, "[A]\nk=");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    return path;
+  };
+  const std::filesystem::path stale = aged(".Korali.ini.a1B2c3");
+  const std::filesystem::path locked = aged(".Korali.ini.d4E5f6");
+  const std::filesystem::path other = aged(".Outro.ini.a1B2c3");
+  const std::filesystem::path notOurs = aged(".Korali.ini.bak");
+  writeFile(drive / ".Korali.ini.g7H8i9", "young");
+  const int writer = ::open(locked.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  ASSERT_TRUE(writePrivateProfileString("A", "k", "2", "c:\\Korali.ini"));
+  ::close(writer);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const auto& kept : {locked, other, notOurs, drive / ".Korali.ini.g7H8i9"})
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  EXPECT_EQ(readFile(ini()), "[A]\nk=2\n");
+}
+
+// Runs the write as a user who may write the file but not its folder: the test's own user
+// when that is not root, else nobody in a child process.
+bool writeAsUserWithoutTheFolder(const std::filesystem::path& folder, const std::filesystem::path& file,
+                                 const std::function<bool()>& write) {
+  if (::geteuid() != 0) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool ok = write();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    return ok;
+  }
+  constexpr uid_t kNobody = 65534;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  for (auto up = folder; up != up.root_path() && up.has_relative_path(); up = up.parent_path()) {
+    if (up == std::filesystem::temp_directory_path()) break;
+    std::filesystem::permissions(up, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+  }
+  if (::chown(file.c_str(), kNobody, kNobody) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    ::_exit(dropped && ::access(folder.c_str(), W_OK) != 0 && write() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ProfileFile, AFileInAFolderOneCannotWriteIsRewrittenInPlace) {
+  const std::filesystem::path folder = root / "somente-leitura";
+  const std::filesystem::path file = folder / "Korali.ini";
+  writeFile(file, "[A]\nk=1\n; nota\n");
+  const auto inode = [&] {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto before = inode();
+  const std::string path = file.string();
+  EXPECT_TRUE(writeAsUserWithoutTheFolder(folder, file, [&] {
+    return writePrivateProfileString("A", "k", "22", path) && writePrivateProfileString("A", "j", "", path) &&
+           writePrivateProfileString("A", "k", "", path);
+  }));
+  EXPECT_EQ(readFile(file), "[A]\nk=\nj=\n; nota\n");  // longer, then shorter: no stale tail
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 }  // namespace

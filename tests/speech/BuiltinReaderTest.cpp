@@ -43,7 +43,10 @@ TEST_F(BuiltinReader, CutsTextIntoUnits) {
       {"Fica.", {"$FICA", "_46"}},
       {"*****", {"_42", "_42", "_42", "_42", "click"}},
       {"******", {"_42", "_42", "_42", "_42", "click", "click"}},
-      {"*a*a*a*a*", {"_42", "$A", "_42", "$A", "_42", "$A", "_42", "$A", "click"}},
+      // Only a run of one symbol turns into clicks: words and numbers between them end the run.
+      {"*a*a*a*a*", {"_42", "$A", "_42", "$A", "_42", "$A", "_42", "$A", "_42"}},
+      {"*1*1*0*1*1*", {"_42", "_um", "_42", "_um", "_42", "_zero", "_42", "_um", "_42", "_um", "_42"}},
+      {"a*****", {"$A", "_42", "_42", "_42", "_42", "click"}},
       {"\t", {"_FON9"}},
       {"a\r\na", {"$A", "$A"}},
       {"a#a", {"$A", "$A"}},  // a listed character is read as a blank

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <string>
 
 #include "tests/speech/VoiceFixture.h"
 
@@ -68,11 +70,45 @@ TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
     voice.writeVoice({});
     if (*c.missingFile != '\0') std::filesystem::remove(voice.hostFile(c.missingFile));
     const SayResult run = say(voice, "Rede", "\n", voice.hostFile("say.wav"));
-    EXPECT_EQ(run.exitCode, 0) << c.missingFile;
+    EXPECT_EQ(run.exitCode, 1) << c.missingFile;  // a failure, not success
     // The headless console prints each screen line; the empty last one is the echo of Enter.
     EXPECT_EQ(run.output,
               std::string("Erro de inicialização: ") + c.code + "\nBanco de dados de voz: DIFONES2\n\n");
     EXPECT_EQ(testing::capturedSamples(voice.hostFile("say.wav")), std::vector<std::uint8_t>{});
+  }
+}
+
+// The capture is what a listener hears: the reader's pause after a colon (200 ms by default)
+// is silence in the file, as a sound device plays it.
+TEST(KoraliSay, TheCaptureHoldsTheReadersPauses) {
+  testing::VoiceFixture voice;
+  voice.writeSettings(testing::VoiceFixture::voiceSettings());
+  voice.writeVoice({"$SINAL"});
+  const SayResult run = say(voice, "Sinal: 7", "", voice.hostFile("say.wav"));
+  ASSERT_EQ(run.exitCode, 0);
+  const std::vector<std::uint8_t> samples = testing::capturedSamples(voice.hostFile("say.wav"));
+  std::size_t longest = 0;
+  for (std::size_t i = 0, run = 0; i < samples.size(); ++i) longest = std::max(longest, run = samples[i] == 128 ? run + 1 : 0);
+  EXPECT_GE(longest, 11025u * 195 / 1000) << "the longest silence, in samples";
+}
+
+// A deleted settings file, then the file the first run leaves: the installed voice speaks
+// both times, with the data root as drive C:.
+TEST(KoraliSay, SpeaksWithTheInstalledVoiceWhenThereIsNoSettingsFile) {
+  testing::TempFolder home{"say"};
+  std::filesystem::create_directories(home.file("config/Korali"));
+  std::filesystem::create_directories(home.file("windows"));
+  for (int run = 0; run < 2; ++run) {
+    const std::string capture = home.file("say" + std::to_string(run) + ".wav");
+    const std::string command = "env -u KORALI_DRIVE_C KORALI_CONSOLE=headless KORALI_AUDIO=wav:" + capture +
+                                " XDG_CONFIG_HOME=" + home.file("config") + " KORALI_WINDOWS_DIR=" +
+                                home.file("windows") + " " + std::getenv("KORALI_BIN_DIR") + "/korali-say Rede < /dev/null > " +
+                                home.file("out.txt");
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": " << home.read("out.txt");
+    const std::vector<std::uint8_t> samples = testing::capturedSamples(capture);
+    EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](std::uint8_t s) { return s != 128; }), 1000)
+        << "run " << run;
   }
 }
 

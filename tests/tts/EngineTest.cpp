@@ -82,6 +82,21 @@ TEST_F(EngineTest, EachFailingFileGivesItsErrorText) {
   }
 }
 
+TEST_F(EngineTest, RulesOrDiphonesWithoutAUsableLineFailTheLoad) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"nrl", "", "Erro na base de dados de português"},
+      {"nrl", "; only a comment\n()=a|\n\x01)=b|\n", "Erro na base de dados de português"},
+      {"dfn", "", "Erro no arquivo de prosódia"},
+      {"dfn", "; comment\n! other\n-- 12\na\n", "Erro no arquivo de prosódia"},
+  };
+  for (const auto& [ext, content, error] : cases) {
+    SetUp();
+    dir_.write(std::string("portug.") + ext, content);
+    EXPECT_FALSE(load()) << ext << ": " << content;
+    EXPECT_EQ(ttsLastError(), cp1252(error)) << ext;
+  }
+}
+
 // Garbage, empty files, overlong lines and files over capacity: a clear load result, and
 // speaking afterwards neither crashes nor overflows.
 TEST_F(EngineTest, BadDataFilesAreRefusedOrReadSafely) {
@@ -113,9 +128,9 @@ TEST_F(EngineTest, BadDataFilesAreRefusedOrReadSafely) {
   };
   const Case cases[] = {
       {"nrl", garbage, true},   {"exc", garbage, true},   {"abr", garbage, true},  {"pro", garbage, false},
-      {"dfn", garbage, true},   {"nrl", "", true},        {"exc", "", true},       {"abr", "", true},
-      {"pro", "", false},       {"dfn", "", true},        {"nrl", "(" + longLine, true},
-      {"exc", longLine, true},  {"abr", "x=" + longLine, true}, {"dfn", longLine, true},
+      {"dfn", garbage, true},   {"nrl", "", false},        {"exc", "", true},       {"abr", "", true},
+      {"pro", "", false},       {"dfn", "", false},       {"nrl", "(" + longLine, true},
+      {"exc", longLine, true},  {"abr", "x=" + longLine, true}, {"dfn", longLine, false},
       {"pro", cp1252("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n") + longLine, false},
       {"nrl", manyRules, true}, {"exc", manyEntries, true}, {"abr", manyEntries, true},
       {"dfn", manyDiphones, true}, {"pro", cp1252(fullPro), true},

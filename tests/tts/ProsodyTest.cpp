@@ -63,17 +63,17 @@ TEST_F(ProsodyTest, WithoutSpecificationsEveryTokenGets555) {
 }
 
 TEST_F(ProsodyTest, ReadsDurationsFrequenciesAndTable) {
-  ASSERT_TRUE(load("a = 80\n; comment\n* comment\n\nlong=60\n", "", "hertz=200\nTABHERTZ=0,1,2,3,4,5,6,7,8, 9\n"));
+  ASSERT_TRUE(load("a = 80\n; comment\n* comment\n\n \t\n  ; indented\nlong=60\n", " \n", "hertz=200\n\t* x\nTABHERTZ=0,20,30,40,50,60,70,80,90, 300\n"));
   ASSERT_EQ(durationEntries().size(), 2u);
   EXPECT_EQ(durationEntries()[0].phoneme, "a");
   EXPECT_EQ(durationEntries()[0].milliseconds, 80);
   EXPECT_EQ(durationEntries()[1].phoneme, "lo");
   EXPECT_EQ(baseFrequency(), 200);
-  EXPECT_EQ(frequencyTable()[9], 9);
+  EXPECT_EQ(frequencyTable()[9], 300);
   EXPECT_TRUE(shown.empty());
   // A new file without TABHERTZ keeps the table; the base frequency starts again at 230.
   ASSERT_TRUE(load("", "", ""));
-  EXPECT_EQ(frequencyTable()[9], 9);
+  EXPECT_EQ(frequencyTable()[9], 300);
   EXPECT_EQ(baseFrequency(), 230);
 }
 
@@ -106,6 +106,41 @@ TEST_F(ProsodyTest, BadValuesAreShownAndTheLoadGoesOn) {
                           cp1252("Configuração da prosódia: chave errada: ||=12"),
                           cp1252("Configuração da prosódia: chave errada: ||=5X5")}));
   EXPECT_EQ(patternsOf("a"), (Lines{"534|", "434|a"}));
+}
+
+TEST_F(ProsodyTest, KeyWordsOfShortClassesKeepTheWholeWord) {
+  for (const std::string wordClass : {"", "K", "KW"}) {
+    for (const std::string word : {"o", "rede"}) {
+      SCOPED_TRACE("class '" + wordClass + "', word " + word);
+      ASSERT_TRUE(load("", word + "=" + wordClass + "\n", "|" + wordClass + "|=123\n"));
+      const auto tokens = tokenizeForProsody(word + " casa");
+      ASSERT_EQ(tokens.size(), 3u);
+      EXPECT_EQ(tokens[1].substr(4), word);
+      // An empty class field matches every token, so all of them get 123 then.
+      EXPECT_EQ(assignPatterns(tokens),
+                (Lines{wordClass.empty() ? "123|" : "555|", "123|" + word, wordClass.empty() ? "123|casa" : "555|casa"}));
+    }
+  }
+}
+
+TEST_F(ProsodyTest, ValuesOutsideSaneBoundsAreRefused) {
+  ASSERT_TRUE(load("a=-100\nb=2147483647\nc=5000\nd=0\n", "",
+                   "HERTZ=2147483647\nHERTZ=39\nHERTZ=601\nHERTZ=40\n"
+                   "TABHERTZ=0,0,0,0,0,0,0,0,0,99\nTABHERTZ=0,100,0,0,0,0,0,0,0,1500\nHERTZ=41\n"));
+  EXPECT_EQ(durationEntries().at(0).milliseconds, 100);
+  EXPECT_EQ(durationEntries().at(1).milliseconds, 100);
+  EXPECT_EQ(durationEntries().at(2).milliseconds, 5000);
+  EXPECT_EQ(durationEntries().at(3).milliseconds, 0);
+  // 99 % of 40 Hz is too low, 1500 % is 600 Hz; 41 Hz would then take it to 615 Hz.
+  EXPECT_EQ(baseFrequency(), 40);
+  EXPECT_EQ(frequencyTable()[9], 1500);
+  EXPECT_EQ(shown, (Lines{cp1252("Configuração da prosódia: fonema errado: a=-100"),
+                          cp1252("Configuração da prosódia: fonema errado: b=2147483647"),
+                          cp1252("Configuração da prosódia: chave errada: HERTZ=2147483647"),
+                          cp1252("Configuração da prosódia: chave errada: HERTZ=39"),
+                          cp1252("Configuração da prosódia: chave errada: HERTZ=601"),
+                          cp1252("Configuração da prosódia: chave errada: TABHERTZ=0,0,0,0,0,0,0,0,0,99"),
+                          cp1252("Configuração da prosódia: chave errada: HERTZ=41")}));
 }
 
 // A word of letters only for every number.

@@ -2,6 +2,7 @@
 // produce is in the database, and its stress marks agree with espeak-ng's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -44,6 +45,7 @@ TEST(VoiceCoverage, EveryWordOfTheListFindsAllItsUnits) {
 struct Stress {
     std::optional<int> fromEnd;  // vowel groups from the stressed one to the end
     char vowel = 0;              // a e i o u
+    char glide = 0;              // i or u when the stressed vowel begins a falling diphthong (muito)
     int groups = 0;
 };
 
@@ -73,7 +75,7 @@ std::string without(const std::string& text, const std::string& dropped) {
 Stress stressFrom(const std::string& text, std::size_t at, const std::string& vowels) {
     static const std::map<char, char> letter{{'&', 'a'}, {'A', 'a'}, {'E', 'e'}, {'I', 'i'},
                                              {'O', 'o'}, {'U', 'u'}, {'y', 'i'}};
-    Stress s{std::nullopt, 0, vowelGroups(text, vowels)};
+    Stress s{std::nullopt, 0, 0, vowelGroups(text, vowels)};
     if (at == std::string::npos) {
         return s;
     }
@@ -82,6 +84,8 @@ Stress stressFrom(const std::string& text, std::size_t at, const std::string& vo
     const auto first = rest.find_first_of("aeiouAEIOU&y");
     if (first != std::string::npos) {
         s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
+        const char next = first + 1 < rest.size() ? rest[first + 1] : '\0';
+        s.glide = next == 'y' ? 'i' : next == 'w' ? 'u' : 0;
     }
     return s;
 }
@@ -105,7 +109,8 @@ bool sameStress(const Stress& ours, const Stress& theirs) {
     if (!ours.fromEnd || !theirs.fromEnd) {
         return ours.groups <= 1 && theirs.groups <= 1;  // a word of one syllable needs no mark
     }
-    return *ours.fromEnd == *theirs.fromEnd && ours.vowel == theirs.vowel;
+    // espeak-ng writes the falling diphthong of muito as rising (mw'iNtU): the same syllable.
+    return *ours.fromEnd == *theirs.fromEnd && (ours.vowel == theirs.vowel || ours.glide == theirs.vowel);
 }
 
 TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
@@ -123,10 +128,56 @@ TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
         {"[ k/a/ z/A]", "k'az&", false},                      // the wrong syllable
         {"[ l/i/ nh/a]", "l'in^&", false},                    // no mark on a word of two syllables
         {"[ m/a/r]", "m'ar", true},                           // one syllable, unmarked
+        {"[ m/U/y/ t/u]", "mw'iNtU", true},                   // muito: one diphthong, written two ways
+        {"[ m/u/y/ t/U]", "mw'iNtU", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sameStress(ourStress(c.ours), espeakStress(c.espeak)), c.same) << c.ours << " ~ " << c.espeak;
     }
+}
+
+// espeak-ng's transcription of each word, one output line a word.
+std::vector<std::string> espeakTranscriptions(const std::vector<std::string>& words) {
+    const TempFolder work{"voice"};
+    std::string text;
+    for (const std::string& word : words) {
+        text += platform::cp1252ToUtf8(word) + "\n\n";  // one paragraph, so one output line, a word
+    }
+    writeFile(work.path() / "words.txt", text);
+    std::istringstream espeak(runCommand("espeak-ng -v pt-br -q -x -f '" + (work.path() / "words.txt").string() + "'"));
+    std::vector<std::string> theirs;
+    for (std::string line; std::getline(espeak, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos) {
+            theirs.push_back(line);
+        }
+    }
+    return theirs;
+}
+
+// The share of the words whose stress agrees with espeak-ng's, in percent; on running text
+// only words of more than one syllable that the rules do not spell count.
+double stressAgreement(const std::vector<std::string>& words, bool runningText = false) {
+    const std::vector<std::string> theirs = espeakTranscriptions(words);
+    const std::vector<Transcription> ours = transcribe(words);
+    EXPECT_EQ(theirs.size(), words.size());
+    EXPECT_EQ(ours.size(), words.size());
+    if (theirs.size() != words.size() || ours.size() != words.size()) {
+        return 0;
+    }
+    int agreeing = 0;
+    int counted = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (runningText && (ourStress(ours[i].phonemes).groups <= 1 || ours[i].phonemes.find('_') != std::string::npos)) {
+            continue;
+        }
+        ++counted;
+        const bool same = sameStress(ourStress(ours[i].phonemes), espeakStress(theirs[i]));
+        agreeing += same ? 1 : 0;
+        if (!same) {
+            std::cout << "  " << platform::cp1252ToUtf8(words[i]) << ": " << ours[i].phonemes << " ~ " << theirs[i] << "\n";
+        }
+    }
+    return 100.0 * agreeing / std::max(1, counted);
 }
 
 TEST(VoiceStress, AgreesWithEspeakOnASampleOfTheList) {
@@ -137,30 +188,57 @@ TEST(VoiceStress, AgreesWithEspeakOnASampleOfTheList) {
     for (std::size_t i = 0; i < sampleSize; ++i) {
         sample.push_back(words[i * (words.size() / sampleSize)]);
     }
-    const TempFolder work{"voice"};
-    std::string text;
-    for (const std::string& word : sample) {
-        text += platform::cp1252ToUtf8(word) + "\n\n";  // one paragraph, so one output line, a word
-    }
-    writeFile(work.path() / "sample.txt", text);
-    std::istringstream espeak(runCommand("espeak-ng -v pt-br -q -x -f '" + (work.path() / "sample.txt").string() + "'"));
-    std::vector<std::string> theirs;
-    for (std::string line; std::getline(espeak, line);) {
-        if (line.find_first_not_of(' ') != std::string::npos) {
-            theirs.push_back(line);
-        }
-    }
-    const std::vector<Transcription> ours = transcribe(sample);
-    ASSERT_EQ(theirs.size(), sampleSize);
-    ASSERT_EQ(ours.size(), sampleSize);
-    int agreeing = 0;
-    for (std::size_t i = 0; i < sampleSize; ++i) {
-        agreeing += sameStress(ourStress(ours[i].phonemes), espeakStress(theirs[i])) ? 1 : 0;
-    }
-    const double share = 100.0 * agreeing / sampleSize;
-    std::cout << "stress agrees with espeak-ng on " << agreeing << " of " << sampleSize << " words (" << share << "%)\n";
+    const double share = stressAgreement(sample);
+    std::cout << "stress agrees with espeak-ng on " << share << "% of " << sampleSize << " words of the list\n";
     RecordProperty("stressAgreementPercent", std::to_string(share));
     EXPECT_GE(share, 97.0);
+}
+
+// The words of the detector's report lines and of ordinary prose, in code page 1252, as
+// they run (a common word counts as often as it is said).
+std::vector<std::string> runningTextWords() {
+    std::vector<std::string> words;
+    for (const char* file : {"relatorio.txt", "prosa.txt", "frases.txt"}) {
+        const std::string text = platform::utf8ToCp1252(readFile(sourceRoot() / "tests" / "voice" / "data" / file));
+        std::string word;
+        for (const char c : text + " ") {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 128) {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+        }
+    }
+    return words;
+}
+
+TEST(VoiceStress, RunningTextCarriesItsStress) {
+    const std::vector<std::string> words = runningTextWords();
+    ASSERT_GT(words.size(), 1200u);
+    const std::vector<Transcription> ours = transcribe(words);
+    ASSERT_EQ(ours.size(), words.size());
+    int longer = 0;
+    int unmarked = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Stress stress = ourStress(ours[i].phonemes);
+        if (stress.groups > 1) {
+            ++longer;
+            if (!stress.fromEnd) {
+                ++unmarked;
+                std::cout << "  no stress: " << platform::cp1252ToUtf8(words[i]) << " " << ours[i].phonemes << "\n";
+            }
+        }
+    }
+    const double unmarkedShare = 100.0 * unmarked / longer;
+    const double agreement = stressAgreement(words, true);
+    std::cout << words.size() << " words of running text: " << unmarkedShare << "% of " << longer
+              << " words of more than one syllable unstressed; stress agrees with espeak-ng on " << agreement << "%\n";
+    RecordProperty("runningTextUnstressedPercent", std::to_string(unmarkedShare));
+    RecordProperty("runningTextStressAgreementPercent", std::to_string(agreement));
+    EXPECT_LE(unmarkedShare, 1.0);
+    EXPECT_GE(agreement, 99.0);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
-#include <set>
-#include <string_view>
 
+#include "diphone/DiphoneDatabase.h"
 #include "tests/voice/VoiceTestSupport.h"
 
 namespace korali::voicetest {
@@ -21,29 +21,24 @@ bool clipped(const std::vector<uint8_t>& samples) {
     return std::any_of(samples.begin(), samples.end(), [](uint8_t s) { return s <= 1 || s >= 254; });
 }
 
-// The shares of a unit the synthesizer keeps: all of it; 60% of a syllable said before a
-// semivowel (pay: $PA, then $AY); 70% of a vowel said before a final s (as: $A, then $S).
-bool isPlainVowel(std::string_view key) { return key.size() == 1 && std::string_view("AEIOU").find(key[0]) != std::string_view::npos; }
-
-// "$" + consonant unit + vowel + an optional "CIRC".
-bool isSyllable(std::string_view key) {
-    if (!key.starts_with('$')) return false;
-    key.remove_prefix(1);
-    if (key.ends_with("CIRC")) key.remove_suffix(4);
-    if (key.size() < 2 || !isPlainVowel(key.substr(key.size() - 1))) return false;
-    static const std::set<std::string_view> consonants = {"B", "D", "F", "G", "J", "K", "L", "M", "N", "P", "R", "S", "T",
-                                                          "V", "X", "Z", "RR", "NH", "LH", "TCH", "DJ", "KS", "KW", "GW"};
-    return consonants.contains(key.substr(0, key.size() - 1));
-}
-
-std::vector<double> keptShares(const std::string& key) {
-    if (isSyllable(key)) {
-        return {1.0, 0.6};
+// What the synthesizer keeps of an entry: all of it, a share (60% of a syllable said before a
+// semivowel, 70% of a vowel before a final s, 90% of a key's beginning) and what an
+// unstressed unit keeps under the cuts of the speeds; each moved as the synthesizer moves it.
+std::vector<std::size_t> keptLengths(const std::vector<uint8_t>& samples) {
+    std::vector<std::size_t> kept = {samples.size()};
+    const auto add = [&](double length) {
+        const auto count = static_cast<std::size_t>(length);
+        if (count > 0 && count < samples.size()) {
+            kept.push_back(diphone::cutAtCrossing(samples.data(), count, samples.size()));
+        }
+    };
+    for (const double share : {0.6, 0.7, 0.9}) {
+        add(static_cast<double>(samples.size()) * share);
     }
-    if (key.size() == 2 && key[0] == '$' && isPlainVowel(std::string_view(key).substr(1))) {
-        return {1.0, 0.7};
+    for (const int cut : {400, 800, 1100, 1400}) {
+        add(static_cast<double>(samples.size()) - cut);
     }
-    return {1.0};
+    return kept;
 }
 
 TEST(VoiceSound, DatabaseIsSortedAndWhole) {
@@ -65,10 +60,9 @@ TEST(VoiceSound, UnitsJoinAtTheSilentLevelAndNeverClip) {
         ASSERT_FALSE(entry.samples.empty()) << entry.name;
         EXPECT_FALSE(clipped(entry.samples)) << entry.name;
         worstStart = std::max(worstStart, distanceFromSilence(entry.samples.front()));
-        for (const double share : keptShares(entry.name)) {
-            const auto kept = static_cast<std::size_t>(static_cast<double>(entry.samples.size()) * share);
+        for (const std::size_t kept : keptLengths(entry.samples)) {
             const int end = distanceFromSilence(entry.samples[kept - 1]);
-            EXPECT_LT(end, largestJoinStep) << entry.name << " kept at " << share;
+            EXPECT_LT(end, largestJoinStep) << entry.name << " kept " << kept << " of " << entry.samples.size();
             worstEnd = std::max(worstEnd, end);
         }
     }
@@ -125,22 +119,41 @@ double spokenSeconds(const std::filesystem::path& path) {
     return first == levels.end() ? 0 : static_cast<double>(last.base() - first) / wave.rate;
 }
 
-TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
+// Each line said by korali-say and by espeak-ng takes the same time within the tolerance.
+void expectDurationsNearEspeak(const std::vector<const char*>& lines, double tolerance) {
     ASSERT_TRUE(std::filesystem::exists(program("korali-say"))) << "korali-say is built by the project";
-    for (const char* line : {"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
-                             "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"}) {
+    for (const char* line : lines) {
         const TempFolder work{"voice"};
         const auto ours = work.path() / "ours.wav";
         const auto theirs = work.path() / "espeak.wav";
-        runCommand(voiceEnvironment(work, "wav:" + ours.string()) + "'" + program("korali-say").string() + "' '" +
-                   line + "' > /dev/null");
+        const std::string environment = voiceEnvironment(work, "wav:" + ours.string());
+        // The capture holds the reader's punctuation pauses as a listener hears them; they
+        // come from the settings, not from the voice, so the voices' speech is compared without.
+        std::ofstream(work.path() / "Korali" / "Korali.ini", std::ios::app)
+            << "[SINTETIZADOR]\r\nPAUSAPONTO3=0\r\nPAUSAVIRG3=0\r\nPAUSADOISPONTOS3=0\r\n";
+        runCommand(environment + "'" + program("korali-say").string() + "' '" + line + "' > /dev/null");
         runCommand("espeak-ng -v pt-br -w '" + theirs.string() + "' '" + line + "'");
         const double ourSeconds = spokenSeconds(ours);
         const double espeakSeconds = spokenSeconds(theirs);
         std::cout << line << ": " << ourSeconds << " s, espeak-ng " << espeakSeconds << " s\n";
         ASSERT_GT(espeakSeconds, 0) << line;
-        EXPECT_NEAR(ourSeconds / espeakSeconds, 1.0, 0.3) << line;
+        EXPECT_NEAR(ourSeconds / espeakSeconds, 1.0, tolerance) << line;
     }
+}
+
+TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
+    expectDurationsNearEspeak({"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
+                               "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"},
+                              0.3);
+}
+
+// The report's lines of words (the lines above also say a dash and an underscore, which
+// espeak-ng leaves unsaid, and spell what it reads as words).
+TEST(VoiceSound, ReportLinesOfWordsTakeEspeaksTimeWithinAFifth) {
+    expectDurationsNearEspeak({"Número de interfaces de rede: 2", "Rede segura", "Rede aberta", "Sinal: 75%",
+                               "Fim da varredura de redes", "Erro ao enumerar as interfaces de rede Wifi",
+                               "Não foi possível abrir a interface de redes móveis"},
+                              0.2);
 }
 
 }  // namespace

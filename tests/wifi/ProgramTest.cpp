@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "platform/system/Text.h"
 #include "tests/speech/VoiceFixture.h"
+#include "tests/tts/SoundTesting.h"
 #include "tests/wifi/Transcripts.h"
 
 extern char** environ;
@@ -100,14 +104,102 @@ TEST_F(KoraliWifi, ReportsTwoInterfacesWaitingForEnterAfterEveryNetworkAndAtTheE
   EXPECT_TRUE(audible(run.sound));
 }
 
-TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEnds) {
+TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEndsInFailure) {
   const std::string recorded = test::kReportOpening +
                                platform::cp1252("+ Não foi possível abrir a interface de redes móveis\n") +
                                test::kReportClosing;
   const ProgramRun run = runProgram(voice, "none", linesBeforeEachWait(recorded));
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   EXPECT_TRUE(audible(run.sound));
+}
+
+// The voice's start failure is the end of the program, and a failure: its message, Enter, code 1.
+TEST(KoraliWifiVoice, AVoiceThatCannotStartEndsTheProgramInFailure) {
+  testing::VoiceFixture voice;
+  voice.writeSettings("[TRADUTOR]\r\nDIRDIFONES=c:\\nada\r\n");
+  const ProgramRun run = runProgram(voice, "none", {2});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.screen.rfind("Erro de inicialização: 1\n", 0), 0u) << run.screen;
+}
+
+// The Portuguese TTS chosen in the settings, on the stand-in synthesizer whose samples count
+// 1, 2, 3 ... through everything it was asked to say.
+class KoraliWifiWithTheTts : public KoraliWifi {
+ protected:
+  void SetUp() override {
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "SAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=3\r\n");
+    voice.writeVoice({});
+    setenv("FAKE_MBROLA_LOG", voice.hostFile("calls.log").c_str(), 1);
+    const std::string sabiatts = voice.hostFile("c/lumira/sabiatts/");
+    tts::testing::installLibrary(voice.hostFile("c"), "libfake_mbrola.so");
+    for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {
+      std::filesystem::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, sabiatts + "portug" + ext);
+    }
+    std::ofstream(sabiatts + "br4") << "voice";
+  }
+  std::vector<std::string> calls() const {
+    std::istringstream log(readAll(voice.hostFile("calls.log")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+  static std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The capture files of one format, joined: the device writes a new file for each format.
+  std::string captured(std::uint32_t rate) const {
+    std::string data;
+    for (int n = 1; n < 100; ++n) {
+      const std::string file = readAll(voice.hostFile(n == 1 ? "report.wav" : "report-" + std::to_string(n) + ".wav"));
+      if (file.size() < 44) break;
+      if (tts::testing::le32(file, 24) == rate) data += file.substr(44);
+    }
+    return data;
+  }
+};
+
+TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
+  const std::string recorded = test::twoInterfacesReport();
+  const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
+                                    linesBeforeEachWait(recorded));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
+  const std::vector<std::string> log = calls();
+  std::istringstream transcript(recorded);
+  std::size_t spoken = 0;
+  for (std::string line; std::getline(transcript, line);) spoken += line.starts_with("+ ") && line.size() > 2;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), spoken);
+  // Every sample the synthesizer made reached the 16 kHz device once and in order, the
+  // closing line's last.
+  const std::size_t made = tts::testing::expectedSamples([&] {
+    std::vector<std::string> written;
+    for (const auto& call : log) {
+      if (call.starts_with("write ")) written.push_back(call.substr(6));
+    }
+    return written;
+  }());
+  EXPECT_EQ(tts::testing::samplesOf(captured(16000)), tts::testing::countUpTo(made));
+  const std::string closing = platform::cp1252("Fim da varredura de redes");
+  const auto last = std::find(log.rbegin(), log.rend(), "write ;Fim");
+  ASSERT_NE(last, log.rend());
+  std::string said;
+  for (auto it = last.base() - 1; it != log.end(); ++it) {
+    if (it->starts_with("write ;") && it->size() > 7) said += (said.empty() ? "" : " ") + it->substr(7);
+  }
+  EXPECT_EQ(said.substr(0, closing.size()), closing);
+  EXPECT_TRUE(captured(11025).find_first_not_of('\x80') == std::string::npos) << "no built-in voice";
+}
+
+TEST_F(KoraliWifiWithTheTts, WithoutTheSynthesizerTheBuiltInVoiceSpeaks) {
+  std::filesystem::remove(voice.hostFile("c/lumira/sabiatts/libmbrola.so"));
+  const std::string recorded = test::twoInterfacesReport();
+  const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
+                                    linesBeforeEachWait(recorded));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(audible(run.sound));
+  EXPECT_TRUE(captured(16000).empty());
 }
 
 }  // namespace

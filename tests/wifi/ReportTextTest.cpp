@@ -17,8 +17,10 @@ TEST(ReportText, AuthenticationNames) {
       {1, "80211_OPEN"}, {2, "80211_SHARED_KEY"}, {3, "WPA"},       {4, "WPA_PSK"},
       {5, "WPA_NONE"},   {6, "RSNA"},             {7, "RSNA_PSK"},  {0x80000000, "IHV_START"},
       {0xFFFFFFFF, "IHV_END"},
-      // WPA3 and later values have no name; nor have 0 and the neighbours of the IHV range
-      {0, ""}, {8, ""}, {9, ""}, {10, ""}, {11, ""}, {0x7FFFFFFF, ""}, {0x80000001, ""}, {0xFFFFFFFE, ""},
+      // Values the SDK added later, by its names; 8 (WPA3) keeps the empty name
+      {9, "WPA3_SAE"}, {10, "OWE"}, {11, "WPA3_ENT"},
+      // No name for 0, 8, what follows the SDK's last value, and the neighbours of the IHV range
+      {0, ""}, {8, ""}, {12, ""}, {0x7FFFFFFF, ""}, {0x80000001, ""}, {0xFFFFFFFE, ""},
   };
   for (const auto& [value, name] : cases) EXPECT_EQ(authAlgorithmName(value), name) << value;
 }

@@ -121,7 +121,7 @@ TEST(ScanReport, NetworkManagerTranscript) {
       "+ Rede 2\n+ Rede segura\n+ Nome: Antiga\n+ Sinal: 55%\n+ Algoritmos: WPA_PSK TKIP\n<Enter>\n"
       "+ Rede 3\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
       "+ Rede 4\n+ Rede segura\n+ Nome: Empresa\n+ Sinal: 90%\n+ Algoritmos: RSNA CCMP\n<Enter>\n"
-      "+ Rede 5\n+ Rede segura\n+ Nome: Moderna\n+ Sinal: 33%\n+ Algoritmos:  CCMP\n<Enter>\n"
+      "+ Rede 5\n+ Rede segura\n+ Nome: Moderna\n+ Sinal: 33%\n+ Algoritmos: WPA3_SAE CCMP\n<Enter>\n"
       "+ Interface wlan1 (dbusmock)\n"
       "GUID      {84C4BE6D-8F7A-8DE7-B453-60AC5926C82A}\n"
       "\n"

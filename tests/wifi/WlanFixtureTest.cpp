@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "platform/wlan/Wlan.h"
@@ -149,14 +150,59 @@ TEST_F(WlanFixture, BadFilesFailTheOpen) {
       "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ncolour = blue\n",
       "[router]\n",
       "just text\n",
+      // Two interfaces of one GUID: every call for the second would answer for the first.
+      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[interface]\n"
+      "guid = {00000000-0000-0000-0000-000000000001}\n",
   };
   for (const char* fixture : cases) {
     EXPECT_EQ(open(fixture), ERROR_SERVICE_NOT_ACTIVE) << fixture;
     EXPECT_EQ(handle_, 0u);
   }
-  setenv("KORALI_WLAN", ("file:" + folder_.file("missing.txt")).c_str(), 1);
-  DWORD version = 0;
-  EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE);
+  for (const std::string& unreadable : {folder_.file("missing.txt"), folder_.file("")}) {  // a folder is no fixture
+    setenv("KORALI_WLAN", ("file:" + unreadable).c_str(), 1);
+    DWORD version = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE) << unreadable;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos) << unreadable;
+  }
+}
+
+// The example of platform/wlan/README.md, exactly as written there (its indented block).
+TEST_F(WlanFixture, TheReadmeExampleReadsAsItSays) {
+  const std::string readme =
+      korali::testing::readFileAt(std::string(std::getenv("KORALI_SOURCE_DIR")) + "/platform/wlan/README.md");
+  std::string example;
+  std::istringstream lines(readme);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("    ")) {
+      example += line.substr(4) + "\n";
+    } else if (!line.empty() && !example.empty()) {
+      break;  // the block ends at the next paragraph
+    }
+  }
+  ASSERT_NE(example.find("[interface]"), std::string::npos) << example;
+  // Its first line makes the listing fail; without it the records are what the comments say.
+  EXPECT_EQ(open(example), ERROR_SUCCESS) << example;
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_GEN_FAILURE);
+  WlanCloseHandle(handle_, nullptr);
+  handle_ = 0;
+  ASSERT_EQ(open(example.substr(example.find("\n[interface]") + 1)), ERROR_SUCCESS);
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(interfaces->dwNumberOfItems, 1u);
+  EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi 6 AX201");
+  const GUID guid = interfaces->InterfaceInfo[0].InterfaceGuid;
+  WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &guid, 0, nullptr, &networks), ERROR_GEN_FAILURE);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(WlanQueryInterface(handle_, &guid, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
+            ERROR_SUCCESS);
+  const auto& connection = *static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data);
+  EXPECT_EQ(connection.strProfileName, "Casa");
+  EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 75u);
+  WlanFreeMemory(data);
+  WlanFreeMemory(interfaces);
 }
 
 TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
@@ -167,6 +213,22 @@ TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), ERROR_SERVICE_NOT_ACTIVE) << name;
     EXPECT_EQ(handle, 0u);
   }
+}
+
+TEST_F(WlanFixture, TheShippedExampleListsItsNetworks) {
+  const std::string example = std::string(std::getenv("KORALI_SOURCE_DIR")) + "/examples/wifi-fixture.txt";
+  setenv("KORALI_WLAN", ("file:" + example).c_str(), 1);
+  DWORD version = 0;
+  ASSERT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SUCCESS);
+  WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(interfaces->dwNumberOfItems, 1u);
+  WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+  ASSERT_EQ(WlanGetAvailableNetworkList(handle_, &interfaces->InterfaceInfo[0].InterfaceGuid, 0, nullptr, &networks),
+            ERROR_SUCCESS);
+  EXPECT_EQ(networks->dwNumberOfItems, 4u);
+  WlanFreeMemory(networks);
+  WlanFreeMemory(interfaces);
 }
 
 }  // namespace

@@ -105,17 +105,38 @@ TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
   WlanCloseHandle(handle, nullptr);
 }
 
-TEST(WlanNetworkManager, WithoutTheServiceTheOpenFails) {
+// Devices that never answer are not "no devices": the listing fails, so the user hears an
+// error instead of "Número de interfaces de rede: 0".
+TEST(WlanNetworkManager, DevicesThatDoNotAnswerFailTheListing) {
+  test::NmMock mock("hung");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  ASSERT_EQ(error, ERROR_SUCCESS);
+  WLAN_INTERFACE_INFO_LIST* list = nullptr;
+  EXPECT_NE(WlanEnumInterfaces(handle, nullptr, &list), ERROR_SUCCESS);
+  if (list) WlanFreeMemory(list);
+  WlanCloseHandle(handle, nullptr);
+}
+
+// The user hears only that the service cannot be opened; standard error says why.
+TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   {
     test::NmMock bare("bare");  // a system bus where NetworkManager does not run
     ASSERT_TRUE(bare.ready());
     DWORD error = 0;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(openNetworkManager(error), 0u);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("NetworkManager não está em execução no barramento do sistema"),
+              std::string::npos);
     EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   }
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus", 1);  // no bus at all
   DWORD error = 0;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(openNetworkManager(error), 0u);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("sem acesso ao barramento do sistema (D-Bus): "), std::string::npos) << said;
   EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }

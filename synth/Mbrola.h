@@ -1,0 +1,77 @@
+/* The synthesizer's C interface, exported by libmbrola.so. Input is phoneme lines written
+ * with write_MBR (or phones from a parser set with setParser_MBR); output is 16-bit mono
+ * samples read with read_MBR at the database's rate (16000 Hz for br4) or the rate set
+ * with setFreq_MBR. Functions that can fail return a negative error code, -MBR_ERROR_*,
+ * and leave the code and a text for lastError_MBR and lastErrorStr_MBR.
+ * One synthesizer per process; calls come from one thread at a time. */
+#ifndef KORALI_SYNTH_MBROLA_H
+#define KORALI_SYNTH_MBROLA_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define MBR_EXPORT __attribute__((visibility("default")))
+#else
+#define MBR_EXPORT
+#endif
+
+enum {
+  MBR_ERROR_NONE = 0,
+  MBR_ERROR_NO_DATABASE = 1,     /* not initialised, or the database file cannot be opened */
+  MBR_ERROR_BAD_DATABASE = 2,    /* the file is not a database or contradicts itself */
+  MBR_ERROR_UNKNOWN_PHONEME = 3,
+  MBR_ERROR_MISSING_DIPHONE = 4, /* only while setNoError_MBR is 0 */
+  MBR_ERROR_BAD_LINE = 5,        /* a line that is not "name duration [position hz]..." */
+  MBR_ERROR_LINE_TOO_LONG = 6,
+  MBR_ERROR_BAD_ARGUMENT = 7,
+  MBR_ERROR_OUTPUT_FULL = 8,     /* minutes of sound written and not read: read before writing more */
+  MBR_ERROR_NO_MEMORY = 9
+};
+
+/* Sample encodings of readtype_MBR. */
+enum { MBR_LIN16 = 0, MBR_LIN8 = 1, MBR_ULAW = 2, MBR_ALAW = 3 };
+
+#define MBR_MAX_LINE 4096 /* bytes of one input line, line end excluded */
+
+/* A phone built by the caller, for a parser set with setParser_MBR. */
+typedef struct MbrPhone MbrPhone;
+/* Gives the next phone (returns 1 and sets *phone; the caller keeps ownership), 0 when it has
+ * none for now, -1 to flush. */
+typedef int (*MbrPhoneSource)(void* context, MbrPhone** phone);
+
+MBR_EXPORT int init_MBR(const char* database);
+/* renames: "old new ..." pairs, the phoneme old is read as new only; clones: "old new ..."
+ * pairs, new is read as another name of old. Either may be null or empty. */
+MBR_EXPORT int init_rename_MBR(const char* database, const char* renames, const char* clones);
+MBR_EXPORT int write_MBR(const char* text);
+MBR_EXPORT int flush_MBR(void);
+MBR_EXPORT int read_MBR(short* buffer, int count);
+MBR_EXPORT int readtype_MBR(void* buffer, int count, int type);
+MBR_EXPORT void close_MBR(void);
+MBR_EXPORT int reset_MBR(void);
+MBR_EXPORT int lastError_MBR(void);
+MBR_EXPORT int lastErrorStr_MBR(char* buffer, int size);
+/* Non-zero: a missing diphone is rendered as silence instead of being an error. */
+MBR_EXPORT void setNoError_MBR(int noError);
+MBR_EXPORT int getNoError_MBR(void);
+MBR_EXPORT void setFreq_MBR(int hz);
+MBR_EXPORT int getFreq_MBR(void);
+MBR_EXPORT void setVolumeRatio_MBR(float ratio);
+MBR_EXPORT float getVolumeRatio_MBR(void);
+MBR_EXPORT int getVersion_MBR(char* buffer, int size);
+/* Line `index` (from 0) of the database's description; -1 past the last line. */
+MBR_EXPORT int getDatabaseInfo_MBR(char* buffer, int size, int index);
+/* A null source goes back to write_MBR's lines. */
+MBR_EXPORT void setParser_MBR(MbrPhoneSource source, void* context);
+MBR_EXPORT MbrPhone* init_Phone(const char* name, float durationMs);
+MBR_EXPORT void reset_Phone(MbrPhone* phone);
+MBR_EXPORT void close_Phone(MbrPhone* phone);
+MBR_EXPORT int appendf0_Phone(MbrPhone* phone, float position, float hz);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

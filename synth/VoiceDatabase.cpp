@@ -1,0 +1,220 @@
+#include "synth/VoiceDatabase.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace korali::synth {
+namespace {
+
+constexpr char kMagic[8] = {'K', 'O', 'R', 'D', 'I', 'P', 'H', '1'};
+constexpr uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kPhonemeSize = kMaxPhonemeName + 2;  // name, zero, voiced flag
+constexpr std::size_t kDiphoneSize = 2 + 2 + 7 * 4;
+constexpr uint64_t kMaxSamples = uint64_t{1} << 28;
+constexpr uint32_t kMaxInfo = 1 << 16;
+
+void put32(std::string& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+void put16(std::string& out, uint16_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8));
+}
+
+// Reads little-endian fields from a checked byte range.
+struct Cursor {
+  const unsigned char* at;
+  uint32_t u32() {
+    const uint32_t value = at[0] | (at[1] << 8) | (at[2] << 16) | (uint32_t{at[3]} << 24);
+    at += 4;
+    return value;
+  }
+  uint16_t u16() {
+    const uint16_t value = static_cast<uint16_t>(at[0] | (at[1] << 8));
+    at += 2;
+    return value;
+  }
+};
+
+bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
+  const std::string name = std::to_string(d.left) + "-" + std::to_string(d.right);
+  if (d.left >= db.phonemes.size() || d.right >= db.phonemes.size()) {
+    why = "diphone " + name + " names a phoneme that does not exist";
+  } else if (uint64_t{d.sampleOffset} + d.sampleCount > db.samples.size()) {
+    why = "diphone " + name + " lies outside the samples";
+  } else if (!(d.start <= d.boundary && d.boundary <= d.stop && d.stop <= d.sampleCount)) {
+    why = "diphone " + name + " has its cut points out of order";
+  } else if (uint64_t{d.markOffset} + d.markCount > db.marks.size()) {
+    why = "diphone " + name + " lies outside the pitch marks";
+  } else {
+    for (uint32_t i = 0; i < d.markCount; ++i) {
+      const uint32_t mark = db.marks[d.markOffset + i];
+      if (mark >= d.sampleCount || (i > 0 && mark <= db.marks[d.markOffset + i - 1])) {
+        why = "diphone " + name + " has pitch marks out of order";
+        return false;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    why = "not a voice database";
+    return false;
+  }
+  Cursor in{reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof kMagic};
+  const uint32_t version = in.u32();
+  db.sampleRate = in.u32();
+  db.period = in.u32();
+  const uint32_t phonemeCount = in.u32(), diphoneCount = in.u32(), markCount = in.u32();
+  const uint32_t sampleCount = in.u32(), infoLength = in.u32();
+  if (version != kVersion) {
+    why = "database format version " + std::to_string(version) + " is not known";
+    return false;
+  }
+  if (db.sampleRate < 8000 || db.sampleRate > 48000 || db.period < 16 || db.period > 1000 ||
+      phonemeCount == 0 || phonemeCount > kMaxPhonemes || diphoneCount > phonemeCount * phonemeCount ||
+      sampleCount > kMaxSamples || markCount > sampleCount || infoLength > kMaxInfo) {
+    why = "the database header holds impossible values";
+    return false;
+  }
+  const uint64_t expected = kHeaderSize + uint64_t{infoLength} + uint64_t{phonemeCount} * kPhonemeSize +
+                            uint64_t{diphoneCount} * kDiphoneSize + uint64_t{markCount} * 4 +
+                            uint64_t{sampleCount} * 2;
+  if (expected != bytes.size()) {
+    why = "the database file is " + std::to_string(bytes.size()) + " bytes, its header says " +
+          std::to_string(expected);
+    return false;
+  }
+  db.info.assign(reinterpret_cast<const char*>(in.at), infoLength);
+  in.at += infoLength;
+  for (uint32_t i = 0; i < phonemeCount; ++i) {
+    const char* name = reinterpret_cast<const char*>(in.at);
+    const std::size_t length = strnlen(name, kMaxPhonemeName + 1);
+    if (length == 0 || length > kMaxPhonemeName || in.at[kPhonemeSize - 1] > 1) {
+      why = "phoneme " + std::to_string(i) + " has a bad name";
+      return false;
+    }
+    db.phonemes.push_back({std::string(name, length), in.at[kPhonemeSize - 1] == 1});
+    in.at += kPhonemeSize;
+  }
+  db.diphones.resize(diphoneCount);
+  for (Diphone& d : db.diphones) {
+    d.left = in.u16();
+    d.right = in.u16();
+    d.sampleOffset = in.u32();
+    d.sampleCount = in.u32();
+    d.start = in.u32();
+    d.boundary = in.u32();
+    d.stop = in.u32();
+    d.markOffset = in.u32();
+    d.markCount = in.u32();
+  }
+  db.marks.resize(markCount);
+  for (uint32_t& mark : db.marks) mark = in.u32();
+  db.samples.resize(sampleCount);
+  std::memcpy(db.samples.data(), in.at, std::size_t{sampleCount} * 2);  // little-endian host
+  for (const Diphone& d : db.diphones) {
+    if (!checkDiphone(db, d, why)) return false;
+  }
+  for (std::size_t i = 0; i < db.phonemes.size(); ++i) {
+    if (db.phonemeIndex(db.phonemes[i].name) != static_cast<int>(i)) {
+      why = "phoneme " + db.phonemes[i].name + " is listed twice";
+      return false;
+    }
+  }
+  db.index();
+  for (const Diphone& d : db.diphones) {
+    if (db.find(d.left, d.right) != &d) {
+      why = "a diphone is listed twice";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int VoiceDatabase::phonemeIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < phonemes.size(); ++i) {
+    if (phonemes[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const Diphone* VoiceDatabase::find(int left, int right) const {
+  const std::size_t n = phonemes.size();
+  if (left < 0 || right < 0 || static_cast<std::size_t>(left) >= n || static_cast<std::size_t>(right) >= n ||
+      pairIndex.size() != n * n) {
+    return nullptr;
+  }
+  const int32_t at = pairIndex[static_cast<std::size_t>(left) * n + static_cast<std::size_t>(right)];
+  return at < 0 ? nullptr : &diphones[static_cast<std::size_t>(at)];
+}
+
+void VoiceDatabase::index() {
+  const std::size_t n = phonemes.size();
+  pairIndex.assign(n * n, -1);
+  for (std::size_t i = 0; i < diphones.size(); ++i) {
+    int32_t& slot = pairIndex[std::size_t{diphones[i].left} * n + diphones[i].right];
+    if (slot < 0) slot = static_cast<int32_t>(i);
+  }
+}
+
+LoadResult loadDatabase(const std::string& path, VoiceDatabase& out, std::string& why) {
+  out = VoiceDatabase{};
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) {
+    why = "cannot open " + path;
+    return LoadResult::cannotOpen;
+  }
+  const std::streamoff size = file.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxSamples * 3) {
+    why = "cannot read " + path;
+    return LoadResult::badFormat;
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) {
+    why = "cannot read " + path;
+    return LoadResult::cannotOpen;
+  }
+  if (!parse(bytes, out, why)) {
+    out = VoiceDatabase{};
+    return LoadResult::badFormat;
+  }
+  return LoadResult::ok;
+}
+
+bool saveDatabase(const std::string& path, const VoiceDatabase& db) {
+  std::string out(kMagic, sizeof kMagic);
+  for (uint32_t value : {kVersion, db.sampleRate, db.period, static_cast<uint32_t>(db.phonemes.size()),
+                         static_cast<uint32_t>(db.diphones.size()), static_cast<uint32_t>(db.marks.size()),
+                         static_cast<uint32_t>(db.samples.size()), static_cast<uint32_t>(db.info.size())}) {
+    put32(out, value);
+  }
+  out += db.info;
+  for (const Phoneme& p : db.phonemes) {
+    std::string name = p.name.substr(0, kMaxPhonemeName);
+    name.resize(kMaxPhonemeName + 1, '\0');
+    out += name;
+    out.push_back(p.voiced ? 1 : 0);
+  }
+  for (const Diphone& d : db.diphones) {
+    put16(out, d.left);
+    put16(out, d.right);
+    for (uint32_t value : {d.sampleOffset, d.sampleCount, d.start, d.boundary, d.stop, d.markOffset, d.markCount}) {
+      put32(out, value);
+    }
+  }
+  for (uint32_t mark : db.marks) put32(out, mark);
+  for (int16_t sample : db.samples) put16(out, static_cast<uint16_t>(sample));
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace korali::synth

@@ -1,0 +1,114 @@
+// A stand-in synthesizer library for the engine's tests. Every written pho line yields
+// FAKE_MBROLA_SAMPLES samples (else 16 per millisecond of its duration) of a running count
+// 1, 2, 3 ..., so a test can tell whether every sample arrived once and in order. Calls are
+// appended to the file FAKE_MBROLA_LOG; a write of the phoneme FAKE_MBROLA_FAIL_WRITE, or
+// the read after a line of FAKE_MBROLA_FAIL_READ, fails; init fails without a voice file
+// or with FAKE_MBROLA_FAIL_INIT set.
+// A line is logged as "write" and the line without its CR LF. Built once more without appendf0_Phone (FAKE_MBROLA_INCOMPLETE).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+long pending = 0;      // samples not read yet
+int nextSample = 1;
+bool failNextRead = false;
+
+const char* setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void logCall(const std::string& text) {
+  if (std::FILE* log = std::fopen(setting("FAKE_MBROLA_LOG"), "ab")) {
+    std::fprintf(log, "%s\n", text.c_str());
+    std::fclose(log);
+  }
+}
+
+std::string phonemeOf(const char* line) {
+  std::string name;
+  while (*line != '\0' && *line != ' ' && *line != '\r') name += *line++;
+  return name;
+}
+
+}  // namespace
+
+extern "C" {
+
+int init_MBR(const char* path) {
+  logCall(std::string("init ") + path);
+  pending = 0;
+  std::FILE* voice = std::fopen(path, "rb");
+  if (voice == nullptr) return -1;
+  std::fclose(voice);
+  return *setting("FAKE_MBROLA_FAIL_INIT") != '\0' ? -1 : 0;
+}
+int init_rename_MBR(const char*, const char*, const char*) { return 0; }
+
+int write_MBR(const char* line) {
+  std::string text(line);
+  const bool terminated = text.ends_with("\r\n");
+  if (terminated) text.resize(text.size() - 2);
+  logCall((terminated ? "write " : "write without CR LF ") + text);
+  const std::string phoneme = phonemeOf(line);
+  if (phoneme == setting("FAKE_MBROLA_FAIL_WRITE")) return -1;
+  failNextRead = phoneme == setting("FAKE_MBROLA_FAIL_READ");
+  if (phoneme.empty() || phoneme[0] == ';') return 1;
+  const char* fixed = setting("FAKE_MBROLA_SAMPLES");
+  pending += *fixed != '\0' ? std::atol(fixed) : 16 * std::atol(line + phoneme.size());
+  return 1;
+}
+
+int flush_MBR() {
+  logCall("flush");
+  return 1;
+}
+
+int read_MBR(std::int16_t* samples, int maxCount) {
+  if (failNextRead) {
+    failNextRead = false;
+    logCall("read failed");
+    return -1;
+  }
+  const int count = pending < maxCount ? static_cast<int>(pending) : maxCount;
+  for (int i = 0; i < count; ++i) {
+    samples[i] = static_cast<std::int16_t>(nextSample);
+    nextSample = nextSample % 30000 + 1;
+  }
+  pending -= count;
+  return count;
+}
+
+int readtype_MBR(void*, int, int) { return 0; }
+void close_MBR() { logCall("close"); }
+int reset_MBR() {
+  logCall("reset");
+  pending = 0;
+  return 0;
+}
+int lastError_MBR() { return 0; }
+int lastErrorStr_MBR(char* buffer, int length) {
+  if (length > 0) buffer[0] = '\0';
+  return 0;
+}
+void setNoError_MBR(int value) { logCall("setNoError " + std::to_string(value)); }
+int getNoError_MBR() { return 0; }
+void setFreq_MBR(int) {}
+int getFreq_MBR() { return 16000; }
+void setVolumeRatio_MBR(float) {}
+float getVolumeRatio_MBR() { return 1.0f; }
+int getVersion_MBR(char* buffer, int length) { return lastErrorStr_MBR(buffer, length); }
+int getDatabaseInfo_MBR(char* buffer, int length, int) { return lastErrorStr_MBR(buffer, length); }
+void setParser_MBR(void*) {}
+void* init_Phone(const char*, float) { return nullptr; }
+void reset_Phone(void*) {}
+void close_Phone(void*) {}
+#ifndef FAKE_MBROLA_INCOMPLETE
+void appendf0_Phone(void*, float, float) {}
+#endif
+
+}  // extern "C"

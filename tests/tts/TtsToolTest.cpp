@@ -1,0 +1,83 @@
+// korali-tts as a user runs it, on the stand-in synthesizer: text from its arguments or its
+// input, pho lines with --pho, the sound in a WAV file, and the message when the TTS cannot
+// start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/system/Text.h"
+#include "tests/tts/SoundTesting.h"
+#include "tts/TtsEngine.h"
+
+namespace korali::tts {
+namespace {
+
+using namespace testing;  // NOLINT: the fixture helpers
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string errors;
+  std::string wav;
+};
+
+class TtsTool : public FakeSynthesizerTest {
+ protected:
+  void SetUp() override {
+    FakeSynthesizerTest::SetUp();
+    for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {
+      std::filesystem::copy_file(installedDataFolder() + "/portug" + ext,
+                                 drive_.path() / "lumira" / "sabiatts" / (std::string("portug") + ext));
+    }
+  }
+  ToolRun run(const std::string& arguments, const std::string& input) const {
+    drive_.write("input.txt", input);
+    const std::string command = "KORALI_CONSOLE=headless KORALI_AUDIO=null " + std::string(std::getenv("KORALI_BIN_DIR")) +
+                                "/korali-tts --wav " + drive_.file("out.wav") + " " + arguments + " <" +
+                                drive_.file("input.txt") + " >/dev/null 2>" + drive_.file("errors.txt");
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav")};
+  }
+  // The pho lines of the texts as a fresh engine at rate 0 and pitch 0 gives them.
+  static std::size_t samplesOfTexts(const std::vector<std::string>& texts) {
+    ttsSetFactors(0.8, 1.0);
+    ttsPhoLines("");
+    std::size_t count = 0;
+    for (const auto& text : texts) count += expectedSamples(ttsPhoLines(platform::cp1252(text)));
+    return count;
+  }
+};
+
+TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
+  ASSERT_TRUE(init());
+  const struct {
+    const char* arguments;
+    const char* input;
+    std::size_t samples;
+  } cases[] = {
+      {"Rede segura", "", samplesOfTexts({"Rede segura"})},
+      {"", "Rede segura\r\nSinal forte\n", samplesOfTexts({"Rede segura", "Sinal forte"})},
+      {"--pho", "; a comment\na 100 50 120\n\n_ 50\n", 16 * 150},
+  };
+  for (const auto& c : cases) {
+    const ToolRun tool = run(c.arguments, c.input);
+    EXPECT_EQ(tool.exitCode, 0) << c.arguments << tool.errors;
+    ASSERT_GE(tool.wav.size(), 44u) << c.arguments;
+    EXPECT_EQ(le32(tool.wav, 40), tool.wav.size() - 44) << c.arguments;
+    EXPECT_EQ(samplesOf(tool.wav.substr(44)), countUpTo(c.samples)) << c.arguments;
+    const auto log = calls();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "write "), 0) << "an empty line inside is not sent";
+  }
+}
+
+TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {
+  std::filesystem::remove(drive_.path() / "lumira" / "sabiatts" / "libmbrola.so");
+  const ToolRun tool = run("Rede", "");
+  EXPECT_EQ(tool.exitCode, 1);
+  EXPECT_NE(tool.errors.find("korali-tts: the TTS cannot start"), std::string::npos) << tool.errors;
+}
+
+}  // namespace
+}  // namespace korali::tts

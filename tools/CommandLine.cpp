@@ -1,0 +1,92 @@
+#include "tools/CommandLine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef KORALI_VERSION
+#define KORALI_VERSION "0"
+#endif
+
+namespace korali {
+namespace {
+
+constexpr std::string_view kStandardOptions =
+    "  --help                 mostra esta ajuda e termina\n"
+    "  --version              mostra a versão e termina\n";
+
+void print(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+std::string synopsisLines(const ProgramHelp& help) {
+  std::string lines;
+  std::string_view rest = help.synopsis;
+  std::string_view lead = "Uso: ";
+  if (rest.empty()) return std::string(lead) + std::string(help.name) + "\n";
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    lines += std::string(lead) + std::string(help.name) + " " + std::string(rest.substr(0, end)) + "\n";
+    lead = "     ";
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return lines;
+}
+
+const OptionSpec* findOption(std::initializer_list<OptionSpec> options, std::string_view name) {
+  for (const OptionSpec& option : options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string helpText(const ProgramHelp& help) {
+  std::string text = synopsisLines(help) + "\n" + std::string(help.description) + "\n";
+  text += "Opções:\n" + std::string(help.options) + std::string(kStandardOptions);
+  if (!help.environment.empty()) {
+    text += "\nAmbiente:\n";
+    for (std::string_view block : help.environment) text += block;
+  }
+  text += "\nCódigos de saída:\n  0  sucesso\n";
+  text += help.exitCodes;
+  text += "  2  linha de comando inválida\n";
+  return text;
+}
+
+void usageError(const ProgramHelp& help, std::string_view problem) {
+  const std::string name(help.name);
+  const std::string text = name + ": " + std::string(problem) + "\nUse '" + name + " --help' para ver as opções.\n";
+  print(stderr, text);
+  std::exit(kExitUsage);
+}
+
+CommandLine parseCommandLine(int argc, char** argv, const ProgramHelp& help,
+                             std::initializer_list<OptionSpec> options) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+      line.operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help") {
+      print(stdout, helpText(help));
+      std::exit(kExitSuccess);
+    } else if (arg == "--version") {
+      print(stdout, std::string(help.name) + " (Korali Wi-Fi) " KORALI_VERSION "\n");
+      std::exit(kExitSuccess);
+    } else if (const OptionSpec* spec = findOption(options, arg)) {
+      if (argc - 1 - i < spec->values) usageError(help, "falta o valor de " + std::string(arg));
+      ParsedOption parsed{std::string(arg), {}};
+      for (int v = 0; v < spec->values; ++v) parsed.values.emplace_back(argv[++i]);
+      line.options.push_back(std::move(parsed));
+    } else {
+      usageError(help, "opção desconhecida: " + std::string(arg));
+    }
+  }
+  return line;
+}
+
+}  // namespace korali

@@ -1,0 +1,123 @@
+#include "voice/UnitCutting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korali::voice {
+namespace {
+
+constexpr double floorLevel = 0.012;   // below this a sample counts as silence
+constexpr long shortestClosure = 336;  // 30.5 ms: a shorter closure is not heard as a stop
+constexpr long longestClosure = 375;   // 34 ms: kept below the word pause
+constexpr long longestVowel = 1103;    // 100 ms: a stressed vowel inside a word, not at a phrase's end
+constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after espeak's event
+constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing
+constexpr long onsetMargin = 11;       // 1 ms kept before a unit said alone
+
+bool quiet(double sample) { return std::abs(sample) < floorLevel; }
+
+// A plain or nasal vowel, whose length the unit may limit; a diphthong keeps its glide.
+bool isPlainVowel(const Phone& phone) {
+    static const char* const plain[] = {"a", "E", "e", "i", "O", "o", "u", "&", "&~", "e~", "i~", "o~", "u~"};
+    return std::find(std::begin(plain), std::end(plain), phone.name) != std::end(plain);
+}
+bool isPause(const Phone& phone) { return phone.name.starts_with('_'); }
+
+bool startsWithConsonant(const std::string& phonemes) {
+    return !phonemes.empty() && std::string("'aAeEiIoOuU&").find(phonemes[0]) == std::string::npos;
+}
+
+// p, t, k and the units that begin with them (tS, ks, kw): a silent closure, then a burst.
+bool startsWithVoicelessStop(const std::string& phonemes) {
+    return !phonemes.empty() && std::string("ptk").find(phonemes[0]) != std::string::npos;
+}
+
+// The index of the first phone after `skip` sounding phones; phones.size() when there is none.
+std::size_t soundingPhone(const std::vector<Phone>& phones, int skip) {
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+        if (!isPause(phones[i]) && skip-- == 0) {
+            return i;
+        }
+    }
+    return phones.size();
+}
+
+// The sample near `at` where the waveform crosses zero with the smallest step.
+long nearestCrossing(const Samples& sound, long at, long begin, long end) {
+    long best = at;
+    double bestLevel = 2.0;
+    for (long i = std::max(begin + 1, at - crossingSearch); i <= std::min(end - 1, at + crossingSearch); ++i) {
+        const bool crosses = (sound[i - 1] <= 0) != (sound[i] <= 0);
+        if (crosses && std::abs(sound[i]) < bestLevel) {
+            bestLevel = std::abs(sound[i]);
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The unit said after the vowel a (`carried`) or alone.
+UnitSound cut(const std::string& phonemes, bool carried, const VoiceSettings& settings) {
+    const Recording said = speakPhonemes((carried ? "a" : "") + phonemes + "_:", settings);
+    const Samples sound = halveRate(said.samples);
+    const std::size_t first = soundingPhone(said.phones, carried ? 1 : 0);
+    if (first == said.phones.size()) {
+        return {};
+    }
+    const auto pause = std::find_if(said.phones.begin() + static_cast<long>(first) + 1, said.phones.end(), isPause);
+    const long size = static_cast<long>(sound.size());
+    long begin = std::min(size, said.phones[first].sample / 2);
+    long end = pause == said.phones.end() ? size : std::min(size, pause->sample / 2);
+    while (end > begin && quiet(sound[end - 1])) {
+        --end;
+    }
+    // Said before a pause, espeak-ng draws the last vowel out; the unit keeps what a stressed
+    // vowel inside a word would last, ending it at a zero crossing.
+    const auto lastPhone = pause - 1;
+    if (lastPhone >= said.phones.begin() + static_cast<long>(first) && isPlainVowel(*lastPhone)) {
+        const long vowelEnd = lastPhone->sample / 2 + longestVowel;
+        if (vowelEnd < end) {
+            end = nearestCrossing(sound, vowelEnd, begin, end);
+        }
+    }
+    UnitSound unit;
+    if (carried && startsWithVoicelessStop(phonemes)) {
+        long closureStart = begin;
+        while (closureStart > 0 && quiet(sound[closureStart - 1])) {
+            --closureStart;
+        }
+        const long limit = std::min(end, begin + burstSearch);
+        while (begin < limit && quiet(sound[begin])) {
+            ++begin;
+        }
+        unit.closure = static_cast<std::size_t>(std::clamp(begin - closureStart, shortestClosure, longestClosure));
+    } else if (carried) {
+        begin = nearestCrossing(sound, begin, 0, end);
+    } else {
+        while (begin < end && quiet(sound[begin])) {
+            ++begin;
+        }
+        begin = std::max(0L, begin - onsetMargin);
+    }
+    if (end <= begin) {
+        return {};
+    }
+    unit.sound.assign(unit.closure, 0.0);
+    unit.sound.insert(unit.sound.end(), sound.begin() + begin, sound.begin() + end);
+    return unit;
+}
+
+}  // namespace
+
+// A consonant that espeak-ng leaves out before a pause (a final l) is said alone instead.
+UnitSound recordUnit(const std::string& phonemes, const VoiceSettings& settings) {
+    if (startsWithConsonant(phonemes)) {
+        UnitSound carried = cut(phonemes, true, settings);
+        if (!carried.sound.empty()) {
+            return carried;
+        }
+    }
+    return cut(phonemes, false, settings);
+}
+
+}  // namespace korali::voice

@@ -1,0 +1,230 @@
+// korali-br4-builder OUTPUT DIPHONE-LIST: builds the TTS's diphone voice from espeak-ng, one
+// carrier word for every pair of the list, in the list's order (espeak-ng carries state from
+// one call to the next, so a fixed order keeps the voice the same from build to build).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "synth/VoiceDatabase.h"
+#include "voice/br4/Carrier.h"
+#include "voice/br4/Signal.h"
+
+namespace korali::br4 {
+namespace {
+
+constexpr int kVoiceRate = 16000;
+constexpr double kSilenceEdgeMs = 40;     // how far a diphone reaches into a silence
+constexpr double kPeak = 28000;           // loudest sample of the voice
+constexpr double kMinGain = 0.25, kMaxGain = 4;
+
+struct Pair {
+  std::string first, second;
+};
+
+struct Cut {
+  Pair pair;
+  std::vector<float> samples;  // context, middle of the first phoneme ... middle of the second, context
+  int64_t start = 0, boundary = 0, stop = 0;
+  std::vector<int64_t> marks;
+  double startRms = 0, stopRms = 0;
+};
+
+// "X-Y" lines; ";" lines are comments.
+bool readPairs(const std::string& path, std::vector<Pair>& pairs) {
+  std::ifstream in(path);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const std::size_t dash = line.find('-');
+    if (line.empty() || line[0] == ';' || dash == std::string::npos || dash == 0) continue;
+    pairs.push_back({line.substr(0, dash), line.substr(dash + 1)});
+  }
+  return !pairs.empty();
+}
+
+int64_t scaled(int64_t position) { return position * kVoiceRate / espeakRate(); }
+
+// The recording pitch period at the voice's rate, from a long vowel.
+int recordingPeriod(double& exact) {
+  Unit a, silence;
+  unitFor("a", a);
+  unitFor("_", silence);
+  Carrier carrier;
+  std::string why;
+  if (!speakCarrier(a, silence, carrier, why)) return 0;
+  const std::vector<float> x = resample(carrier.samples, espeakRate(), kVoiceRate);
+  const int64_t middle = scaled((carrier.firstBegin + carrier.boundary) / 2);
+  exact = periodOf(x, middle - 800, middle + 800, kVoiceRate / 250, kVoiceRate / 70);
+  return static_cast<int>(std::lround(exact));
+}
+
+bool cut(const Unit& first, const Unit& second, int period, Cut& out, std::string& why) {
+  const int64_t edge = std::lround(kSilenceEdgeMs * kVoiceRate / 1000);
+  Carrier carrier;
+  if (first.espeak.empty() && second.espeak.empty()) {
+    carrier.boundary = 2 * edge * espeakRate() / kVoiceRate;  // silence to silence
+    carrier.samples.assign(static_cast<std::size_t>(2 * carrier.boundary), 0);
+  } else if (!speakCarrier(first, second, carrier, why)) {
+    return false;
+  }
+  const std::vector<float> x = resample(carrier.samples, espeakRate(), kVoiceRate);
+  const int64_t boundary = scaled(carrier.boundary);
+  const int64_t middle1 = first.espeak.empty() ? boundary - edge : (scaled(carrier.firstBegin) + boundary) / 2;
+  const int64_t middle2 = second.espeak.empty() ? boundary + edge : (boundary + scaled(carrier.secondEnd)) / 2;
+  if (!(middle1 < boundary && boundary < middle2)) {
+    why = "a phoneme of the carrier has no length";
+    return false;
+  }
+  const int64_t from = middle1 - period, to = middle2 + period;
+  for (int64_t i = from; i < to; ++i) {
+    out.samples.push_back(i >= 0 && i < static_cast<int64_t>(x.size()) ? x[static_cast<std::size_t>(i)] : 0.0f);
+  }
+  out.start = period;
+  out.boundary = boundary - from;
+  out.stop = middle2 - from;
+  const int64_t end = static_cast<int64_t>(out.samples.size());
+  // Each voiced half takes its marks from its own phoneme's middle, so every diphone of a
+  // phoneme puts them on the same point of the period there.
+  if (first.voiced && second.voiced) {
+    out.marks = pitchMarks(out.samples, out.start, 0, out.boundary, period);
+    for (int64_t m : pitchMarks(out.samples, out.stop, out.boundary, end, period)) {
+      if (out.marks.empty() || m - out.marks.back() > period / 2) out.marks.push_back(m);
+    }
+  } else {
+    out.marks = pitchMarks(out.samples, second.voiced ? out.stop : out.start, 0, end, period);
+  }
+  out.startRms = first.espeak.empty() ? 0 : rmsAround(out.samples, out.start, period);
+  out.stopRms = second.espeak.empty() ? 0 : rmsAround(out.samples, out.stop, period);
+  return true;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+// Each diphone is brought, by a gain running from one end to the other, to the level its
+// phonemes have in the middle of all their diphones, so halves meet at one level.
+void matchLevels(std::vector<Cut>& cuts) {
+  std::map<std::string, std::vector<double>> levels;
+  for (const Cut& c : cuts) {
+    if (c.startRms > 0) levels[c.pair.first].push_back(c.startRms);
+    if (c.stopRms > 0) levels[c.pair.second].push_back(c.stopRms);
+  }
+  std::map<std::string, double> target;
+  for (const auto& [name, values] : levels) target[name] = median(values);
+  const auto gain = [&](const std::string& name, double rms) {
+    return rms > 0 ? std::clamp(target[name] / rms, kMinGain, kMaxGain) : 0.0;
+  };
+  double peak = 0;
+  for (Cut& c : cuts) {
+    double g1 = gain(c.pair.first, c.startRms), g2 = gain(c.pair.second, c.stopRms);
+    if (g1 == 0) g1 = g2 == 0 ? 1 : g2;
+    if (g2 == 0) g2 = g1;
+    const double span = static_cast<double>(c.stop - c.start);
+    for (std::size_t i = 0; i < c.samples.size(); ++i) {
+      const double share = std::clamp((static_cast<double>(i) - static_cast<double>(c.start)) / span, 0.0, 1.0);
+      c.samples[i] = static_cast<float>(c.samples[i] * (g1 + (g2 - g1) * share));
+      peak = std::max(peak, static_cast<double>(std::fabs(c.samples[i])));
+    }
+  }
+  for (Cut& c : cuts) {
+    for (float& s : c.samples) s = static_cast<float>(s * kPeak / peak);
+  }
+}
+
+synth::VoiceDatabase assemble(const std::vector<Cut>& cuts, const std::vector<Unit>& units, int period,
+                              double exactPeriod) {
+  synth::VoiceDatabase db;
+  db.sampleRate = kVoiceRate;
+  db.period = static_cast<uint32_t>(period);
+  char pitch[64];
+  std::snprintf(pitch, sizeof pitch, "recorded at a flat %.1f Hz", kVoiceRate / exactPeriod);
+  db.info = "br4: Brazilian Portuguese diphones, made from espeak-ng " + espeakVersion() + "\n" +
+            std::to_string(cuts.size()) + " diphones, 16000 Hz, " + pitch;
+  for (const Unit& u : units) db.phonemes.push_back({u.name, u.voiced});
+  for (const Cut& c : cuts) {
+    synth::Diphone d;
+    d.left = static_cast<uint16_t>(db.phonemeIndex(c.pair.first));
+    d.right = static_cast<uint16_t>(db.phonemeIndex(c.pair.second));
+    d.sampleOffset = static_cast<uint32_t>(db.samples.size());
+    d.sampleCount = static_cast<uint32_t>(c.samples.size());
+    d.start = static_cast<uint32_t>(c.start);
+    d.boundary = static_cast<uint32_t>(c.boundary);
+    d.stop = static_cast<uint32_t>(c.stop);
+    d.markOffset = static_cast<uint32_t>(db.marks.size());
+    d.markCount = static_cast<uint32_t>(c.marks.size());
+    for (int64_t m : c.marks) db.marks.push_back(static_cast<uint32_t>(m));
+    for (float s : c.samples) db.samples.push_back(static_cast<int16_t>(std::lrint(std::clamp(s, -32767.0f, 32767.0f))));
+    db.diphones.push_back(d);
+  }
+  return db;
+}
+
+int build(const std::string& output, const std::string& list) {
+  std::vector<Pair> pairs;
+  if (!readPairs(list, pairs)) {
+    std::fprintf(stderr, "korali-br4-builder: cannot read the diphone list %s\n", list.c_str());
+    return 1;
+  }
+  std::map<std::string, Unit> known;
+  std::vector<Unit> units;
+  for (const Pair& p : pairs) {
+    for (const std::string& name : {p.first, p.second}) {
+      Unit unit;
+      if (known.count(name) != 0) continue;
+      if (!unitFor(name, unit)) {
+        std::fprintf(stderr, "korali-br4-builder: phoneme %s has no espeak-ng sound\n", name.c_str());
+        return 1;
+      }
+      known[name] = unit;
+      units.push_back(unit);
+    }
+  }
+  if (!startEspeak()) {
+    std::fprintf(stderr, "korali-br4-builder: espeak-ng does not start with pt-br\n");
+    return 1;
+  }
+  double exactPeriod = 0;
+  const int period = recordingPeriod(exactPeriod);
+  std::vector<Cut> cuts;
+  int failed = 0;
+  for (const Pair& p : pairs) {
+    Cut c;
+    c.pair = p;
+    std::string why;
+    if (period == 0 || !cut(known[p.first], known[p.second], period, c, why)) {
+      std::fprintf(stderr, "korali-br4-builder: %s-%s: %s\n", p.first.c_str(), p.second.c_str(), why.c_str());
+      ++failed;
+      continue;
+    }
+    cuts.push_back(std::move(c));
+  }
+  stopEspeak();
+  if (failed > 0) {
+    std::fprintf(stderr, "korali-br4-builder: %d of %zu diphones could not be made\n", failed, pairs.size());
+    return 1;
+  }
+  matchLevels(cuts);
+  if (!synth::saveDatabase(output, assemble(cuts, units, period, exactPeriod))) {
+    std::fprintf(stderr, "korali-br4-builder: cannot write %s\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace korali::br4
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: korali-br4-builder OUTPUT DIPHONE-LIST\n");
+    return 2;
+  }
+  return korali::br4::build(argv[1], argv[2]);
+}

@@ -1,0 +1,38 @@
+// Carrier speech from espeak-ng: a diphone's two phonemes spoken inside a short nonsense word
+// at a flat pitch, with where each phoneme begins. Single-threaded; one espeak-ng per process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korali::br4 {
+
+// One of our phonemes as espeak-ng's phonemes (a nasal vowel is two: vowel and nasal).
+struct Unit {
+  std::string name;                  // ours; "_" is silence
+  std::vector<std::string> espeak;   // empty for silence
+  bool vowel = false;
+  bool voiced = false;
+};
+
+// Our phonemes as espeak-ng's Brazilian Portuguese speaks them; false for an unknown name.
+bool unitFor(const std::string& name, Unit& unit);
+
+struct Carrier {
+  std::vector<int16_t> samples;  // at espeakRate()
+  // The diphone's first and second phoneme: begin, end (the second's begin is the first's
+  // end); for silence, the edge the phoneme next to it.
+  int64_t firstBegin = 0, boundary = 0, secondEnd = 0;
+};
+
+bool startEspeak();  // pitch level and range fixed; false when espeak-ng cannot start
+void stopEspeak();
+int espeakRate();
+std::string espeakVersion();
+
+// Speaks the carrier of the pair; false (and why) when espeak-ng did not speak the phonemes
+// sent, so the cut points could not be trusted.
+bool speakCarrier(const Unit& first, const Unit& second, Carrier& out, std::string& why);
+
+}  // namespace korali::br4

@@ -254,6 +254,23 @@ TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {
   EXPECT_TRUE(fs::exists(usr() / "share/korali/lumira/sabiatts/br4"));
 }
 
+// The desktop entry starts an installed program with our icon, in the menus it belongs to.
+TEST_F(InstalledTree, DesktopEntryStartsTheDetectorWithItsIcon) {
+  const std::string entry = testing::readFileAt(usr() / "share/applications/korali-wifi.desktop");
+  const auto value = [&](const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = at + key.size() + 2;
+    return entry.substr(start, entry.find('\n', start) - start);
+  };
+  EXPECT_EQ(value("Type"), "Application");
+  EXPECT_EQ(value("Terminal"), "false");
+  EXPECT_TRUE(fs::exists(usr() / "bin" / value("Exec"))) << value("Exec");
+  EXPECT_TRUE(fs::exists(usr() / "share/icons/hicolor/scalable/apps" / (value("Icon") + ".svg"))) << value("Icon");
+  EXPECT_EQ(value("Categories"), "Network;Accessibility;");
+  for (const char* key : {"Name[pt_BR]", "GenericName[pt_BR]", "Comment[pt_BR]"}) EXPECT_NE(value(key), "") << key;
+}
+
 TEST_F(InstalledTree, EveryProgramHasItsManualPageInBothLanguages) {
   const std::set<std::string> bin = fileNames(usr() / "bin");
   EXPECT_EQ(fileNames(usr() / "share/man/man1", ".1"), bin);

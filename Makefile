@@ -42,6 +42,7 @@ run: configure
 
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
+	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
 
 # Every fuzz target for FUZZ_SECONDS each (in parallel), seeded also from the normal build's
 # generated voice; fails on a crash or a broken property. Needs clang.

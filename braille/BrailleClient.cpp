@@ -1,8 +1,10 @@
 #include "braille/BrailleClient.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/net/Tcp.h"
+#include "platform/system/Notices.h"
 #include "platform/system/Processes.h"
 #include "speech/ConfigStore.h"
 #include "speech/ProfileFile.h"
@@ -14,7 +16,20 @@ namespace {
 constexpr std::string_view kServerProgram = "tactimo.exe";
 constexpr int kDefaultPort = 80;
 
+constexpr auto kRetryInterval = std::chrono::seconds(1);
+
 platform::SocketHandle link = platform::kNoSocket;
+std::chrono::steady_clock::time_point lastTry{};
+bool lost = false;  // the link was up and went: its return is said
+int port = 0;       // 0 until the first try
+
+void loseLink() {
+  platform::closeSocket(link);
+  link = platform::kNoSocket;
+  if (lost) return;
+  lost = true;
+  platform::noticeToUser("Braille desligado");
+}
 
 }  // namespace
 
@@ -28,20 +43,37 @@ int braillePort() {
 bool brailleLinkUp() { return link != platform::kNoSocket; }
 
 void openBrailleLink() {
+  lastTry = std::chrono::steady_clock::now();
   if (brailleLinkUp() || !platform::isProcessRunning(kServerProgram)) return;
-  link = platform::connectLoopback(static_cast<std::uint16_t>(braillePort()));
+  if (port == 0) port = braillePort();  // the settings as they were when the window came
+  link = platform::connectLoopback(static_cast<std::uint16_t>(port));
+}
+
+void keepBrailleLink() {
+  if (brailleLinkUp() && platform::peerClosed(link)) loseLink();
+  if (brailleLinkUp() || std::chrono::steady_clock::now() - lastTry < kRetryInterval) return;
+  openBrailleLink();
+  if (brailleLinkUp() && lost) {
+    lost = false;
+    platform::noticeToUser("Braille religado");
+  }
 }
 
 bool sendBrailleLine(std::string_view text) {
   if (!brailleLinkUp()) return false;
   std::string line(text);
   line += "\r\n";
-  return platform::sendOnce(link, line) > 0;
+  if (platform::sendOnce(link, line) > 0) return true;
+  loseLink();
+  return false;
 }
 
 void closeBrailleLink() {
   platform::closeSocket(link);
   link = platform::kNoSocket;
+  lost = false;
+  lastTry = {};
+  port = 0;
 }
 
 }  // namespace korali

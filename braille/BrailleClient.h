@@ -11,11 +11,17 @@ namespace korali {
 
 bool brailleLinkUp();
 
-// Tried once when the console window is created; sets brailleLinkUp on success, reports nothing.
+// Tried when the console window is created; sets brailleLinkUp on success, reports nothing.
 void openBrailleLink();
 
+// Called before each changed row is mirrored. A link whose server has gone is closed, with
+// the notice "Braille desligado"; a link that is down is tried again, at most once a second,
+// and one that comes back after being lost says "Braille religado". So a restarted server
+// gets the rows again.
+void keepBrailleLink();
+
 // Sends the text and CR LF in one send call; true when the call sent more than 0 bytes.
-// A server that has gone makes it return false; the link stays up.
+// A failed send closes the link; keepBrailleLink then tries it again.
 bool sendBrailleLine(std::string_view text);
 
 // Ends the link (brailleLinkUp false), for a program that is done with its console.

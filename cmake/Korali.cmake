@@ -13,10 +13,21 @@ endfunction()
 
 # korali_program(NAME SOURCES... [LIBS ...]): a program in build/bin.
 function(korali_program name)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(K "NO_WINDOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_LIBS})
+  korali_link_window(${name} ${K_NO_WINDOW})
+endfunction()
+
+# A program links the SDL window and sound device, or, with NO_WINDOW (a tool that opens no
+# window and plays nothing), their absence: it then loads none of SDL's shared libraries.
+function(korali_link_window name no_window)
+  if(no_window)
+    target_link_libraries(${name} PRIVATE korali_platform_no_sdl_console korali_platform_no_sdl_audio)
+  else()
+    target_link_libraries(${name} PRIVATE korali_platform_sdl_console korali_platform_sdl_audio)
+  endif()
 endfunction()
 
 # korali_gtest(NAME SOURCES... [LIBS ...]): a GoogleTest program whose cases CTest runs one by one.
@@ -26,6 +37,7 @@ function(korali_gtest name)
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  korali_link_window(${name} FALSE)
   # Discovery splits a list-valued ENVIRONMENT property, so the variables are set by a launcher.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -38,6 +50,7 @@ function(korali_bench name)
   add_executable(bench-${name} ${K_SOURCES})
   target_include_directories(bench-${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench-${name} PRIVATE ${K_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  korali_link_window(bench-${name} FALSE)
 endfunction()
 
 # korali_subdirectories(): adds every direct subfolder that has a CMakeLists.txt.

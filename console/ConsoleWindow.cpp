@@ -9,6 +9,7 @@
 
 #include "braille/BrailleClient.h"
 #include "console/Console.h"
+#include "console/ConsoleNotices.h"
 #include "console/ConsoleStreams.h"
 #include "console/Keyboard.h"
 #include "console/Screen.h"
@@ -72,6 +73,7 @@ void pump(WindowHandle filter) {
 
 void exitStep() {
   quitting = true;
+  stopConsoleNotices();
   if (created && !detached) {
     setWindowTitle(cp1252("Programa terminado"));
     breakOn = false;
@@ -142,6 +144,7 @@ void consoleStart() {
   if (!created) window.store(0);
   waveDoneHandler = nullptr;
   bindStandardStreams();
+  startConsoleNotices();
   title = programTitle();
   static const bool exitStepInstalled = std::atexit(exitStep) == 0;
   (void)exitStepInstalled;
@@ -150,6 +153,7 @@ void consoleStart() {
 // A later consoleStart binds the streams again (tests start and stop the modules many times).
 void consoleStop() {
   unbindStandardStreams();
+  stopConsoleNotices();
   started = false;
 }
 
@@ -174,6 +178,7 @@ void ensureConsoleWindow() {
   updateWindow();
   setBrailleTypingMode(displaySettings().brailleMode);
   openBrailleLink();
+  showPendingNotices();  // what went off before the window came
 }
 
 void pumpMessages() { pump(0); }
@@ -184,12 +189,16 @@ bool keyPressed() {
   if (quitting) return queuedKeyCount() > 0;
   ensureConsoleWindow();
   pumpMessages();
+  // Speech and sound waits test for keys all the time: a notice that came meanwhile is
+  // shown at once, unless a line is being written.
+  if (atBlankLine()) showPendingNotices();
   return queuedKeyCount() > 0;
 }
 
 std::uint8_t readKey() {
   // No key can come once the program is ending: a read in an exit step ends its line.
   if (quitting) return queuedKeyCount() > 0 ? takeKey() : 13;
+  showPendingNotices();  // before the wait, which may be long
   if (queuedKeyCount() == 0) {
     waiting = true;
     if (focused) showCaret();
@@ -215,6 +224,7 @@ void sleepAndPump(std::uint16_t ms) {
 void quitProgram() {
   if (quitting) std::_Exit(exitCode);  // a second quit from inside an exit step
   quitting = true;
+  stopConsoleNotices();
   if (created) {
     if (focused && waiting) removeCaret();
     discardKeys();

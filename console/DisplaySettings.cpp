@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "console/Console.h"
 #include "platform/system/Text.h"
 #include "speech/ConfigStore.h"
 #include "speech/ProfileFile.h"
@@ -79,7 +80,9 @@ DisplaySettings readDisplaySettings(int workWidth, int workHeight) {
   s.font.face = file.read("VIDEO", "FONTE", "Lucida Console");
   const std::string width = file.read("VIDEO", "LARGURALETRA", "");
   const std::string height = file.read("VIDEO", "ALTURALETRA", "");
-  s.font.width = width.empty() ? static_cast<int>(workWidth / 1024.0 * 13) : number(width);
+  // 13 per 1024 pixels makes 80 columns 1.6% wider than the work area, which pushed the
+  // first column off the screen: the default width is also held to a fit.
+  s.font.width = width.empty() ? std::min(static_cast<int>(workWidth / 1024.0 * 13), workWidth / kColumns) : number(width);
   s.font.height = height.empty() ? static_cast<int>(workHeight / 734.0 * 28) : number(height);
   const std::string weight = file.read("VIDEO", "PESOLETRA", "700");
   s.font.weight = weight.empty() ? 0 : number(weight);

@@ -6,6 +6,7 @@
 
 #include "braille/BrailleClient.h"
 #include "console/Console.h"
+#include "console/ConsoleNotices.h"
 #include "platform/audio/Audio.h"
 #include "platform/console/ConsoleBackend.h"
 #include "platform/system/Text.h"
@@ -149,6 +150,7 @@ void writeText(const char* bytes, std::size_t count) {
   low = high = column;
   for (std::size_t i = 0; i < count; ++i) putByte(static_cast<unsigned char>(bytes[i]));
   drawRowSegment(low, high, row);
+  if (!painting && atBlankLine()) showPendingNotices();
 }
 
 void newLine() {
@@ -160,7 +162,10 @@ void newLine() {
 void drawRowSegment(int from, int to, int r) {
   if (to <= from || !allocated) return;
   beginDrawingUnlessPainting();
-  if (!painting && brailleLinkUp()) mirrorRow(r);
+  if (!painting) {
+    keepBrailleLink();
+    if (brailleLinkUp()) mirrorRow(r);
+  }
   const char* chars = rowChars(r);
   const char* attrs = rowAttrs(r);
   for (int start = from; start < to;) {

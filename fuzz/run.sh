@@ -49,6 +49,8 @@ while read -r target path; do
   fi
 done < "$source_dir/fuzz/seeds.txt"
 
+# Many targets run at once: a smaller quarantine keeps each within a few hundred MB.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 run_one() {
   local name="$1"
   rm -f "$findings/$name"-*

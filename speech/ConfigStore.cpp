@@ -1,5 +1,7 @@
 #include "speech/ConfigStore.h"
 
+#include <optional>
+
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "speech/ProfileFile.h"
@@ -47,6 +49,8 @@ std::string platformFolder() {
 }
 
 std::string expandMacros(std::string value, bool expandProgramMacro) {
+  // Looked up once per value: each lookup reads and parses the whole settings file.
+  std::optional<std::string> folder;
   const std::size_t maxPasses = countOf(value, "@\\") + kExtraPasses;
   for (std::size_t pass = 0; pass < maxPasses; ++pass) {
     if (value == "@") return programFolder();
@@ -58,7 +62,10 @@ std::string expandMacros(std::string value, bool expandProgramMacro) {
     // While a "@@\" is left, its "@\" is not the program-folder macro: the next pass takes it.
     const bool configMacroLeft = value.find("@@\\") != std::string::npos;
     if (!configMacroLeft && !expandProgramMacro) break;
-    if (!configMacroLeft) value.replace(at, 1, platformFolder());
+    if (!configMacroLeft) {
+      if (!folder) folder = platformFolder();
+      value.replace(at, 1, *folder);
+    }
     if (value.size() >= kValueBuffer) break;
   }
   if (value.size() >= kValueBuffer) value.resize(kValueBuffer - 1);

@@ -79,14 +79,14 @@ int chooseSpeed(int speed) {
 }
 
 // The built-in voice's timing for a speed whose keys are missing, chosen with its units: an
-// unstressed syllable loses the cut (a stressed one stays whole, at least 1.5 times as long),
+// unstressed syllable loses the cut (a stressed one stays whole, at least 1.3 times as long),
 // the minimum keeps every shortened unit audible, and the word pause stays longer than a
-// stop's closure (40 ms at most) so that word boundaries are heard at every speed.
+// stop's closure (34 ms at most) so that word boundaries are heard at every speed.
 struct SynthTiming {
   int cut, minimum, wordPause;
 };
 constexpr SynthTiming kDefaultTiming[5] = {
-    {1000, 800, 700}, {1150, 750, 600}, {1300, 700, 500}, {1450, 650, 500}, {1600, 600, 500}};
+    {500, 800, 600}, {550, 700, 500}, {600, 600, 400}, {750, 550, 400}, {900, 500, 400}};
 
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));

@@ -32,6 +32,7 @@ constexpr const char* kVersion = "1.0 (Korali diphone synthesizer, TD-PSOLA)";
 constexpr int kMinFreq = 1000, kMaxFreq = 192000;
 constexpr float kMaxVolume = 16.0f;
 constexpr int kMaxPhonesPerPull = 100000;  // a parser that never runs dry cannot hang a read
+constexpr double kMaxUnreadSeconds = 300;   // bounds the memory of a writer that never reads
 
 struct Alias {
   std::string name;
@@ -71,6 +72,16 @@ int fail(int code, std::string_view text) {
   return -code;
 }
 
+// No exception leaves the library: running out of memory is an error like the others.
+template <typename Body>
+int guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return fail(MBR_ERROR_NO_MEMORY, "out of memory");
+  }
+}
+
 // Copies text as a zero-terminated string cut to the buffer; gives the text's full length.
 int copyOut(std::string_view text, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return fail(MBR_ERROR_BAD_ARGUMENT, "no buffer for the text");
@@ -96,9 +107,13 @@ int checkMissing() {
 
 int pushPhone(std::string_view name, double durationMs, const korali::synth::PitchPoint* points,
               std::size_t count) {
+  State& s = state();
+  if (static_cast<double>(s.synth.available()) > kMaxUnreadSeconds * s.db.sampleRate) {
+    return fail(MBR_ERROR_OUTPUT_FULL, "too much sound is waiting to be read");
+  }
   const int phoneme = lookup(name);
   if (phoneme < 0) return fail(MBR_ERROR_UNKNOWN_PHONEME, "unknown phoneme \"" + std::string(name) + "\"");
-  state().synth.push(phoneme, durationMs, points, count);
+  s.synth.push(phoneme, durationMs, points, count);
   return checkMissing();
 }
 
@@ -204,7 +219,7 @@ int produce(int count, Put put) {
 int startRead(const void* buffer, int count) {
   if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
   if (buffer == nullptr || count < 0) return fail(MBR_ERROR_BAD_ARGUMENT, "bad buffer for samples");
-  return pullPhones();
+  return guarded(pullPhones);
 }
 
 void clearInput() {
@@ -239,16 +254,8 @@ int addAliases(const char* text, bool hideOld) {
   return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-int init_MBR(const char* database) { return init_rename_MBR(database, nullptr, nullptr); }
-
-int init_rename_MBR(const char* database, const char* renames, const char* clones) {
+int loadVoice(const char* database, const char* renames, const char* clones) {
   State& s = state();
-  close_MBR();
-  if (database == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no database name");
   std::string why;
   const LoadResult loaded = korali::synth::loadDatabase(database, s.db, why);
   if (loaded != LoadResult::ok) {
@@ -262,10 +269,9 @@ int init_rename_MBR(const char* database, const char* renames, const char* clone
   return renamed < 0 ? renamed : addAliases(clones, false);
 }
 
-int write_MBR(const char* text) {
+// Lines may come whole, several at once or cut anywhere; each ends at its line feed.
+int writeLines(const char* text) {
   State& s = state();
-  if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
-  if (text == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no text");
   int result = 0;
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c == '\n') {
@@ -279,12 +285,32 @@ int write_MBR(const char* text) {
   return result;
 }
 
+}  // namespace
+
+extern "C" {
+
+int init_MBR(const char* database) { return init_rename_MBR(database, nullptr, nullptr); }
+
+int init_rename_MBR(const char* database, const char* renames, const char* clones) {
+  close_MBR();
+  if (database == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no database name");
+  return guarded([&] { return loadVoice(database, renames, clones); });
+}
+
+int write_MBR(const char* text) {
+  if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
+  if (text == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no text");
+  return guarded([&] { return writeLines(text); });
+}
+
 int flush_MBR(void) {
   State& s = state();
   if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
-  const int pulled = pullPhones();
-  const int ended = s.lineLength > 0 || s.overlong ? endLine() : 0;
-  return std::min({pulled, ended, flushSynth()});
+  return guarded([&] {
+    const int pulled = pullPhones();
+    const int ended = s.lineLength > 0 || s.overlong ? endLine() : 0;
+    return std::min({pulled, ended, flushSynth()});
+  });
 }
 
 int read_MBR(short* buffer, int count) {

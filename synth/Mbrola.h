@@ -25,7 +25,9 @@ enum {
   MBR_ERROR_MISSING_DIPHONE = 4, /* only while setNoError_MBR is 0 */
   MBR_ERROR_BAD_LINE = 5,        /* a line that is not "name duration [position hz]..." */
   MBR_ERROR_LINE_TOO_LONG = 6,
-  MBR_ERROR_BAD_ARGUMENT = 7
+  MBR_ERROR_BAD_ARGUMENT = 7,
+  MBR_ERROR_OUTPUT_FULL = 8,     /* minutes of sound written and not read: read before writing more */
+  MBR_ERROR_NO_MEMORY = 9
 };
 
 /* Sample encodings of readtype_MBR. */

@@ -12,6 +12,7 @@ constexpr double kTransitionShare = 0.5;   // of a half-diphone next to the phon
 constexpr double kMaxTransitionMs = 30;
 constexpr float kWeightFloor = 0.5f;       // keeps lone window tails from being blown up
 constexpr std::size_t kReserveSeconds = 4;
+constexpr double kSilenceFadeMs = 2;       // sound meets digital silence without a click
 
 }  // namespace
 
@@ -231,8 +232,12 @@ double Synthesizer::pitchAt(double time) {
 void Synthesizer::finishUpTo(int64_t position) {
   if (position <= accBase_) return;
   const std::size_t count = static_cast<std::size_t>(position - accBase_);
+  const double fade = kSilenceFadeMs * db_->sampleRate / 1000;
   for (std::size_t i = 0; i < count; ++i) {
-    out_.push_back(i < sum_.size() ? sum_[i] / std::max(weight_[i], kWeightFloor) : 0.0f);
+    const int64_t at = accBase_ + static_cast<int64_t>(i);
+    const double edge = std::min(static_cast<double>(at - floor_ + 1), static_cast<double>(ceiling_ - at));
+    const float gain = edge < fade ? static_cast<float>(std::max(0.0, edge / fade)) : 1.0f;
+    out_.push_back(i < sum_.size() ? gain * sum_[i] / std::max(weight_[i], kWeightFloor) : 0.0f);
   }
   const std::size_t kept = std::min(count, sum_.size());
   sum_.erase(sum_.begin(), sum_.begin() + static_cast<std::ptrdiff_t>(kept));

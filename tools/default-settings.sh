@@ -9,9 +9,10 @@ folder="$base/Korali"
 file="$folder/Korali.ini"
 mkdir -p "$folder"
 # Drive C: is the installed data root, so these Windows-style paths work on both systems.
-# Port 80, the braille link's default, needs root on Linux: both ends read this one.
+# Port 80, the braille link's default, needs root on Linux: both ends read this one
+# (KORALI_BRAILLE_PORT chooses another where 10080 is taken).
 "$bin/korali-settings" --file "$file" \
   --add TRADUTOR dirLetras 'c:\lumira\som\letras' \
   --add TRADUTOR DIRDIFONES 'c:\lumira\som\difones' \
-  --add BRAILLE PORTA 10080
+  --add BRAILLE PORTA "${KORALI_BRAILLE_PORT:-10080}"
 echo "settings: $file"

@@ -164,6 +164,30 @@ bool synthesise(const std::vector<std::string>& phoLines) {
   return ok;
 }
 
+// An empty line (a word separator) is not sent unless it is the last one.
+std::vector<std::string> sentLines(std::vector<std::string> pho) {
+  std::vector<std::string> sent;
+  sent.reserve(pho.size());
+  for (std::size_t i = 0; i < pho.size(); ++i) {
+    if (!pho[i].empty() || i + 1 == pho.size()) sent.push_back(std::move(pho[i]));
+  }
+  return sent;
+}
+
+bool speak(const std::vector<std::string>& phoLines) {
+  if (phoLines.empty()) return true;
+  if (!mbrolaLoaded()) return false;
+  // Our own 16-bit sound plays as it is: neither faster nor cut to 8 bits.
+  const bool wasFast = fastPlay();
+  const bool wasCut = cutSpeech();
+  setFastPlay(false);
+  setCutSpeech(false);
+  const bool ok = synthesise(phoLines);
+  setFastPlay(wasFast);
+  setCutSpeech(wasCut);
+  return ok;
+}
+
 }  // namespace
 
 bool loadTtsData(std::string_view rulesFile, std::string_view exceptionsFile, std::string_view abbreviationsFile,
@@ -229,22 +253,10 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
 
 bool ttsSpeak(std::string_view text) {
   if (trimBlanks(text).empty()) return true;
-  return ttsSpeakPhoLines(ttsPhoLines(text));
+  return speak(ttsPhoLines(text));
 }
 
-bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) {
-  if (phoLines.empty()) return true;
-  if (!mbrolaLoaded()) return false;
-  // Our own 16-bit sound plays as it is: neither faster nor cut to 8 bits.
-  const bool wasFast = fastPlay();
-  const bool wasCut = cutSpeech();
-  setFastPlay(false);
-  setCutSpeech(false);
-  const bool ok = synthesise(phoLines);
-  setFastPlay(wasFast);
-  setCutSpeech(wasCut);
-  return ok;
-}
+bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(sentLines(phoLines)); }
 
 bool ttsIsSpeaking() { return outputFile == nullptr && isPlaying(); }
 
@@ -270,14 +282,7 @@ std::vector<std::string> ttsPhonemeList(std::string_view text) {
 
 std::vector<std::string> ttsPhoLines(std::string_view text) {
   if (trimBlanks(text).empty()) return {};
-  auto pho = buildPhoLines(ttsPhonemeList(text), durationFactor, pitchFactor);
-  // An empty line (a word separator) is not sent unless it is the last one.
-  std::vector<std::string> sent;
-  sent.reserve(pho.size());
-  for (std::size_t i = 0; i < pho.size(); ++i) {
-    if (!pho[i].empty() || i + 1 == pho.size()) sent.push_back(std::move(pho[i]));
-  }
-  return sent;
+  return sentLines(buildPhoLines(ttsPhonemeList(text), durationFactor, pitchFactor));
 }
 
 }  // namespace korali::tts

@@ -4,21 +4,33 @@
 // code page 1252. Standard input is read whole before the console starts, which would
 // otherwise take its lines as key presses that stop speech.
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
 #include "speech/SpeechServer.h"
 #include "tts/TtsEngine.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
-constexpr const char* kVersion = "korali-tts 1.0";
 constexpr int kTtsServer = 3;
+
+const korali::ProgramHelp kHelp{
+    "korali-tts",
+    "[--wav ARQUIVO] [--rate N] [--pitch N] [--pho] [--] [TEXTO...]",
+    "Fala o texto dos argumentos (unidos por espaços) ou, sem argumentos, cada linha da\n"
+    "entrada padrão, com o TTS português, como o servidor de fala o faz. O texto pode ser\n"
+    "UTF-8 ou código 1252. Os arquivos de dados e o sintetizador são achados como o\n"
+    "servidor de fala os acha (seção SABIATTS, a pasta do programa, \\lumira\\sabiatts).\n",
+    "  --wav ARQUIVO          grava o som no arquivo WAV em vez de tocá-lo\n"
+    "  --rate N               velocidade como SERVFALA/VELOCIDADE (padrão 0; 3 é mais rápido)\n"
+    "  --pitch N              tom como SERVFALA/TOM (padrão 0; 11 é uma oitava acima)\n"
+    "  --pho                  a entrada padrão traz linhas pho, enviadas ao sintetizador como estão\n",
+    {korali::kConsoleEnvironment, korali::kSettingsEnvironment},
+    "  1  o TTS não pôde começar, ou o sintetizador informou um erro\n"};
 
 struct Options {
   std::string wav;
@@ -28,53 +40,28 @@ struct Options {
   std::vector<std::string> words;
 };
 
-void usage(std::FILE* to) {
-  std::fputs("usage: korali-tts [--wav PATH] [--rate N] [--pitch N] [--pho] [TEXT...]\n"
-             "  Speaks TEXT, or else each line of standard input, with the Portuguese TTS.\n"
-             "  --wav PATH  writes the sound to the WAV file PATH instead of playing it\n"
-             "  --rate N    speed as SERVFALA/VELOCIDADE (default 0; 3 is faster)\n"
-             "  --pitch N   pitch as SERVFALA/TOM (default 0; 11 is an octave higher)\n"
-             "  --pho       standard input holds pho lines, sent to the synthesizer as they are\n"
-             "  --help, --version\n"
-             "The data files and the synthesizer are found as the speech server finds them\n"
-             "(SABIATTS settings, the program's folder, \\lumira\\sabiatts).\n",
-             to);
-}
-
-bool parseInteger(std::string_view text, int& value) {
+int integerOption(const korali::ParsedOption& option) {
+  const std::string& text = option.values.front();
+  int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  if (ec != std::errc() || end != text.data() + text.size()) korali::usageError(kHelp, "número inválido: " + option.name + " " + text);
+  return value;
 }
 
 std::string asCp1252(const std::string& text) { return korali::platform::utf8ToCp1252Exact(text).value_or(text); }
 
-// 0 to go on; otherwise the exit code.
-int parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--help") {
-      usage(stdout);
-      return -1;
-    } else if (arg == "--version") {
-      std::puts(kVersion);
-      return -1;
-    } else if (arg == "--wav" && hasValue) {
-      options.wav = argv[++i];
-    } else if (arg == "--rate" && hasValue && parseInteger(argv[i + 1], options.rate)) {
-      ++i;
-    } else if (arg == "--pitch" && hasValue && parseInteger(argv[i + 1], options.pitch)) {
-      ++i;
-    } else if (arg == "--pho") {
-      options.pho = true;
-    } else if (arg.starts_with("--")) {
-      usage(stderr);
-      return 2;
-    } else {
-      options.words.emplace_back(arg);
-    }
+Options parse(int argc, char** argv) {
+  const korali::CommandLine line =
+      korali::parseCommandLine(argc, argv, kHelp, {{"--wav", 1}, {"--rate", 1}, {"--pitch", 1}, {"--pho", 0}});
+  Options options;
+  options.words = line.operands;
+  for (const korali::ParsedOption& option : line.options) {
+    if (option.name == "--wav") options.wav = option.values.front();
+    if (option.name == "--rate") options.rate = integerOption(option);
+    if (option.name == "--pitch") options.pitch = integerOption(option);
+    if (option.name == "--pho") options.pho = true;
   }
-  return 0;
+  return options;
 }
 
 std::vector<std::string> inputLines() {
@@ -97,8 +84,7 @@ std::vector<std::string> texts(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (const int code = parse(argc, argv, options); code != 0) return code < 0 ? 0 : code;
+  const Options options = parse(argc, argv);
   const std::vector<std::string> lines = texts(options);
   korali::startModules();
   const std::string wav = korali::platform::utf8ToCp1252(options.wav);
@@ -108,7 +94,7 @@ int main(int argc, char** argv) {
     std::cerr << "korali-tts: the TTS cannot start"
               << (error.empty() ? " (synthesizer, voice br4 or output file)" : ": " + korali::platform::cp1252ToUtf8(error))
               << std::endl;
-    return 1;
+    return korali::kExitFailure;
   }
   bool ok = true;
   if (options.pho) {
@@ -119,5 +105,5 @@ int main(int argc, char** argv) {
   korali::finishServer();
   korali::stopModules();
   if (!ok) std::cerr << "korali-tts: the synthesizer reported an error\n";
-  return ok ? 0 : 1;
+  return ok ? korali::kExitSuccess : korali::kExitFailure;
 }

@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,15 +13,11 @@ namespace fs = std::filesystem;
 
 Recording collected;
 
+// A phoneme event names its phoneme in up to 8 characters, ended by a NUL when shorter; the
+// bytes after the NUL are left over from earlier events.
 std::string phoneName(const espeak_EVENT& event) {
-    std::string name;
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((event.id.number >> (8 * i)) & 0xFF);
-        if (c != '\0') {
-            name += c;
-        }
-    }
-    return name;
+    const char* name = event.id.string;
+    return std::string(name, std::find(name, name + sizeof event.id.string, '\0'));
 }
 
 int collect(short* wav, int count, espeak_EVENT* events) {
@@ -87,6 +84,18 @@ void stopEspeak() { espeak_Terminate(); }
 
 std::vector<int16_t> speakText(const std::string& utf8, const VoiceSettings& settings) {
     return speak(utf8, espeakCHARS_UTF8, settings).samples;
+}
+
+std::string textToEspeakPhonemes(const std::string& utf8) {
+    std::string phonemes;
+    const void* rest = utf8.c_str();
+    while (rest != nullptr) {
+        const char* clause = espeak_TextToPhonemes(&rest, espeakCHARS_UTF8, espeakPHONEMES_SHOW);
+        if (clause != nullptr) {
+            phonemes += clause;
+        }
+    }
+    return phonemes;
 }
 
 Recording speakPhonemes(const std::string& phonemes, const VoiceSettings& settings) {

@@ -34,4 +34,7 @@ struct Recording {
 std::vector<int16_t> speakText(const std::string& utf8, const VoiceSettings& settings);
 Recording speakPhonemes(const std::string& phonemes, const VoiceSettings& settings);
 
+// espeak-ng's phonemes (its ASCII notation) for a text (UTF-8), without sound.
+std::string textToEspeakPhonemes(const std::string& utf8);
+
 }  // namespace korali::voice

@@ -7,13 +7,20 @@ namespace korali::voice {
 namespace {
 
 constexpr double floorLevel = 0.012;   // below this a sample counts as silence
-constexpr long shortestClosure = 353;  // 32 ms: a shorter closure is not heard as a stop
-constexpr long longestClosure = 441;   // 40 ms: kept below the word pause
+constexpr long shortestClosure = 336;  // 30.5 ms: a shorter closure is not heard as a stop
+constexpr long longestClosure = 375;   // 34 ms: kept below the word pause
+constexpr long longestVowel = 1103;    // 100 ms: a stressed vowel inside a word, not at a phrase's end
 constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after espeak's event
 constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing
 constexpr long onsetMargin = 11;       // 1 ms kept before a unit said alone
 
 bool quiet(double sample) { return std::abs(sample) < floorLevel; }
+
+// A plain or nasal vowel, whose length the unit may limit; a diphthong keeps its glide.
+bool isPlainVowel(const Phone& phone) {
+    static const char* const plain[] = {"a", "E", "e", "i", "O", "o", "u", "&", "&~", "e~", "i~", "o~", "u~"};
+    return std::find(std::begin(plain), std::end(plain), phone.name) != std::end(plain);
+}
 bool isPause(const Phone& phone) { return phone.name.starts_with('_'); }
 
 bool startsWithConsonant(const std::string& phonemes) {
@@ -63,6 +70,15 @@ UnitSound cut(const std::string& phonemes, bool carried, const VoiceSettings& se
     long end = pause == said.phones.end() ? size : std::min(size, pause->sample / 2);
     while (end > begin && quiet(sound[end - 1])) {
         --end;
+    }
+    // Said before a pause, espeak-ng draws the last vowel out; the unit keeps what a stressed
+    // vowel inside a word would last, ending it at a zero crossing.
+    const auto lastPhone = pause - 1;
+    if (lastPhone >= said.phones.begin() + static_cast<long>(first) && isPlainVowel(*lastPhone)) {
+        const long vowelEnd = lastPhone->sample / 2 + longestVowel;
+        if (vowelEnd < end) {
+            end = nearestCrossing(sound, vowelEnd, begin, end);
+        }
     }
     UnitSound unit;
     if (carried && startsWithVoicelessStop(phonemes)) {

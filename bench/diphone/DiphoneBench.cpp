@@ -1,6 +1,8 @@
-// Speed of the built-in voice: words per second through the letter-to-sound rules, and
-// seconds of speech that the synthesizer assembles per second of time (real-time factor),
-// with sound going to the null device.
+// Speed of the built-in voice beside espeak-ng's in the same process: words per second
+// through the letter-to-sound rules (espeak-ng: espeak_TextToPhonemes), and seconds of speech
+// made per second of time (real-time factor) for sentences of words without punctuation, so
+// that no punctuation pause counts as speech. The built-in voice starts as the programs
+// start it (the timing of the default speed) and plays to the null device.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
+#include "speech/SpeechOut.h"
 #include "tests/support/TempFolder.h"
+#include "voice/EspeakVoice.h"
 
 namespace {
 
@@ -96,10 +100,10 @@ struct BenchVoice {
     std::ofstream(root + "/config/Korali/Korali.ini")
         << "[TRADUTOR]\ndirLetras=c:\\lumira\\som\\letras\nDIRDIFONES=c:\\lumira\\som\\difones\n";
     startModules();
-    if (synthInit() != 0) std::abort();
+    speechStart(0, "");
   }
   ~BenchVoice() {
-    synthFinish();
+    speechFinish();
     stopModules();
   }
 };
@@ -120,25 +124,70 @@ void BM_TextToPhonemes(benchmark::State& state) {
 }
 BENCHMARK(BM_TextToPhonemes)->Unit(benchmark::kMillisecond);
 
-// Sentences of ten words; the counter is seconds of speech assembled per second.
-void BM_SynthSpeak(benchmark::State& state) {
-  state.SetLabel(voice().name);
+// Sentences of ten words of the list, in code page 1252.
+std::vector<std::string> sentences() {
   const std::vector<std::string> words = wordList();
-  std::vector<std::string> sentences;
+  std::vector<std::string> out;
   for (std::size_t i = 0; i + 10 <= 500; i += 10) {
     std::string text;
     for (std::size_t j = i; j < i + 10; ++j) text += words[j] + " ";
-    sentences.push_back(textToPhonemes(text + "."));
+    out.push_back(text);
   }
+  return out;
+}
+
+// The counter is seconds of speech assembled per second.
+void BM_SynthSpeak(benchmark::State& state) {
+  state.SetLabel(voice().name);
+  std::vector<std::string> phonemes;
+  for (const std::string& text : sentences()) phonemes.push_back(textToPhonemes(text));
   std::size_t samples = 0;
   setSoundImageObserver([&](const unsigned char*, std::size_t length) { samples += length - 44; });
   for (auto _ : state) {
-    for (const std::string& phonemes : sentences) synthSpeak(phonemes, false);
+    for (const std::string& line : phonemes) synthSpeak(line, false);
   }
   setSoundImageObserver({});
   state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(samples) / 11025.0, benchmark::Counter::kIsRate);
   state.counters["speech_s_per_iteration"] = static_cast<double>(samples) / 11025.0 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SynthSpeak)->Unit(benchmark::kMillisecond);
+
+// espeak-ng in this process, on the same words and sentences.
+struct Espeak {
+  korali::testing::TempFolder folder{"bench-espeak"};
+  Espeak() {
+    if (!voice::startEspeak(KORALI_ESPEAK_DATA, folder.path().string())) std::abort();
+  }
+  ~Espeak() { voice::stopEspeak(); }
+};
+
+Espeak& espeak() {
+  static Espeak e;
+  return e;
+}
+
+void BM_EspeakTextToPhonemes(benchmark::State& state) {
+  espeak();
+  std::vector<std::string> words;
+  for (const std::string& word : wordList()) words.push_back(platform::cp1252ToUtf8(word));
+  for (auto _ : state) {
+    for (const std::string& word : words) benchmark::DoNotOptimize(voice::textToEspeakPhonemes(word));
+  }
+  state.counters["words_per_second"] =
+      benchmark::Counter(static_cast<double>(words.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EspeakTextToPhonemes)->Unit(benchmark::kMillisecond);
+
+void BM_EspeakSynth(benchmark::State& state) {
+  espeak();
+  std::vector<std::string> texts;
+  for (const std::string& text : sentences()) texts.push_back(platform::cp1252ToUtf8(text));
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    for (const std::string& text : texts) samples += voice::speakText(text, {}).size();
+  }
+  state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(samples) / 22050.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EspeakSynth)->Unit(benchmark::kMillisecond);
 
 }  // namespace

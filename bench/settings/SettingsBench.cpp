@@ -52,4 +52,24 @@ void BM_WriteSetting(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSetting);
 
+// A settings file made of path macros: one value holding N of them among N keys that hold
+// one each, so the file grows with N. The time should grow about linearly with N.
+void BM_ReadSettingOfManyMacros(benchmark::State& state) {
+  const auto macros = static_cast<int>(state.range(0));
+  korali::testing::TempFolder folder{"bench-macros"};
+  const std::filesystem::path& root = folder.path();
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  setenv("KORALI_WINDOWS_DIR", root.c_str(), 1);
+  std::string file = "[KORALI]\r\nPGMKORALI=p\r\n[TRADUTOR]\r\nMUITOS=";
+  for (int i = 0; i < macros; ++i) file += "@\\";
+  file += "\r\n";
+  for (int i = 0; i < macros; ++i) file += "CHAVE" + std::to_string(i) + "=@\\v\r\n";
+  korali::testing::writeFileAt(root / "Korali" / "Korali.ini", file);
+  for (auto _ : state) benchmark::DoNotOptimize(korali::readSetting("TRADUTOR", "MUITOS"));
+  settings();  // the other benchmarks' file again
+  setenv("XDG_CONFIG_HOME", settings().folder.path().c_str(), 1);
+  setenv("KORALI_WINDOWS_DIR", settings().folder.path().c_str(), 1);
+}
+BENCHMARK(BM_ReadSettingOfManyMacros)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,9 +1,9 @@
-// How soon a line starts to sound: the time from speakLine to the moment its first sound
-// image is handed to the WAV player, which queues the first buffer at once. Built-in voice
-// on the test voice (every unit found) and, when it has been built, on the installed voice;
-// null sound device, headless console. The line's text goes to a stream that drops it: the
-// headless console would print every line among the results, and a screen write is not
-// what delays the first sound.
+// How soon a line starts to sound: the time from speakLine to the moment its first samples
+// reach the sound output (the first buffer queued on the device), for the first line a
+// process says and for the lines after it. Built-in voice on the test voice (every unit
+// found) and, when it has been built, on the installed voice; null sound device, headless
+// console. The line's text goes to a stream that drops it: the headless console would print
+// every line among the results, and a screen write is not what delays the first sound.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "diphone/DiphoneSynth.h"
+#include "platform/audio/AudioTesting.h"
 #include "platform/system/Paths.h"
 #include "speech/Modules.h"
 #include "speech/SpeechOut.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace audio = korali::platform::testing;
 
 constexpr const char* kLine = "Rede segura encontrada com sinal forte";
 
@@ -29,31 +30,41 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The modules start once per process, as in a program; only the voice changes between
+// benchmarks (a second console start in one process is not what programs do).
+struct Modules {
+  Modules() { korali::startModules(); }
+  ~Modules() { korali::stopModules(); }
+};
+
+// Seconds from `start` to the first buffer that reached the sound output; < 0 when none did.
+double toFirstBuffer(Clock::time_point start) {
+  const auto buffers = audio::audioEvents(audio::AudioCall::Buffer);
+  return buffers.empty() ? -1 : std::chrono::duration<double>(buffers.front().time - start).count();
+}
+
 void timeFirstBuffers(benchmark::State& state) {
-  korali::startModules();
+  static Modules modules;
+  static double firstLineOfProcess = -1;  // ms; the runs that size a benchmark count too
   korali::speechStart(0, "");
-  Clock::time_point firstImage;
-  bool seen = false;
-  korali::setSoundImageObserver([&](const unsigned char*, std::size_t) {
-    if (!seen) firstImage = Clock::now();
-    seen = true;
-  });
   NullBuffer quiet;
   std::streambuf* screen = std::cout.rdbuf(&quiet);
   for (auto _ : state) {
-    seen = false;
+    audio::startAudioRecording();
     const Clock::time_point start = Clock::now();
     korali::speakLine(kLine);
-    if (!seen) {
+    const double seconds = toFirstBuffer(start);
+    audio::stopAudioRecording();
+    if (seconds < 0) {
       state.SkipWithError("nothing was played");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(firstImage - start).count());
+    if (firstLineOfProcess < 0) firstLineOfProcess = seconds * 1000;
+    state.SetIterationTime(seconds);
   }
+  state.counters["first_line_of_process_ms"] = firstLineOfProcess;
   std::cout.rdbuf(screen);
-  korali::setSoundImageObserver({});
   korali::speechFinish();
-  korali::stopModules();
 }
 
 void testVoice(benchmark::State& state) {
@@ -78,7 +89,8 @@ void installedVoice(benchmark::State& state) {
   timeFirstBuffers(state);
 }
 
-BENCHMARK(testVoice)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The installed voice first, so that the first line of the process is said by it.
 BENCHMARK(installedVoice)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(testVoice)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

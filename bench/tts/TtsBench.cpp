@@ -1,5 +1,7 @@
 // The Portuguese front end from text to pho lines, as words per second, beside espeak-ng's
-// text-to-phoneme run (as a process over a word list, and in-process through its library).
+// text-to-phoneme run (as a process over a word list, and in-process through its library);
+// and the whole TTS from the detector's report lines to samples, as seconds of sound made
+// per second ("x real time"), beside espeak-ng's synthesis of the same lines.
 #include <benchmark/benchmark.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -11,6 +13,8 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
+#include "tests/support/TempFolder.h"
+#include "tests/wifi/Transcripts.h"
 #include "tts/TtsEngine.h"
 
 namespace {
@@ -39,6 +43,73 @@ void perWord(benchmark::State& state, std::size_t wordCount) {
   state.counters["words/s"] = benchmark::Counter(static_cast<double>(wordCount) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }
+
+// The lines the detector speaks for its two-interface fixture (code page 1252).
+std::vector<std::string> reportLines() {
+  std::istringstream in(korali::test::twoInterfacesReport());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("+ ") && line.size() > 2) lines.push_back(line.substr(2));
+  }
+  return lines;
+}
+
+void realTime(benchmark::State& state, double soundSeconds) {
+  state.counters["x real time"] = benchmark::Counter(soundSeconds, benchmark::Counter::kIsRate);
+}
+
+// Text to samples through the synthesizer library the build installs, written to a file so
+// that no sound device paces it.
+void BM_TtsReportLines(benchmark::State& state) {
+  korali::testing::TempFolder folder{"bench-tts"};
+  const std::string wav = folder.file("report.wav");
+  const std::string base = korali::platform::utf8ToCp1252(korali::platform::dataRoot()) + "/lumira/sabiatts/portug";
+  korali::tts::ttsSetOutputFile(korali::platform::utf8ToCp1252(wav));
+  if (!korali::tts::ttsInit("br4", base + ".nrl", base + ".exc", base + ".abr", base + ".pro", base + ".dfn")) {
+    state.SkipWithError("the TTS cannot start (libmbrola.so and br4 in the data root's lumira/sabiatts)");
+    return;
+  }
+  korali::tts::ttsSetFactors(0.8, 1.0);
+  const auto lines = reportLines();
+  for (auto _ : state) {
+    for (const auto& line : lines) benchmark::DoNotOptimize(korali::tts::ttsSpeak(line));
+  }
+  korali::tts::ttsFinish();
+  korali::tts::ttsSetOutputFile("");
+  realTime(state, static_cast<double>(folder.read("report.wav").size() - 44) / 32000.0);
+}
+BENCHMARK(BM_TtsReportLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long espeakSamples = 0;
+
+int countSamples(short*, int count, espeak_EVENT*) {
+  espeakSamples += count;
+  return 0;
+}
+
+// Initialised once and left running: terminating the library in this mode does not return.
+const int espeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+
+bool espeakStarted() { return espeakRate > 0 && espeak_SetVoiceByName("pt-br") == EE_OK; }
+
+void BM_EspeakSynthReportLines(benchmark::State& state) {
+  if (!espeakStarted()) {
+    state.SkipWithError("libespeak-ng cannot start");
+    return;
+  }
+  espeak_SetSynthCallback(countSamples);
+  std::vector<std::string> lines;
+  for (const auto& line : reportLines()) lines.push_back(korali::platform::cp1252ToUtf8(line));
+  espeakSamples = 0;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      espeak_Synth(line.c_str(), line.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    }
+  }
+  espeak_SetSynthCallback(nullptr);
+  realTime(state, static_cast<double>(espeakSamples) / espeakRate);
+}
+BENCHMARK(BM_EspeakSynthReportLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrontEndParagraph(benchmark::State& state) {
   const std::string base = korali::platform::utf8ToCp1252(korali::platform::dataRoot()) + "/lumira/sabiatts/portug";
@@ -76,9 +147,7 @@ void BM_EspeakProcessWordList(benchmark::State& state) {
 BENCHMARK(BM_EspeakProcessWordList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EspeakLibraryParagraph(benchmark::State& state) {
-  // Initialised once and left running: terminating the library in this mode does not return.
-  static const bool started = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) >= 0;
-  if (!started || espeak_SetVoiceByName("pt-br") != EE_OK) {
+  if (!espeakStarted()) {
     state.SkipWithError("libespeak-ng cannot start");
     return;
   }

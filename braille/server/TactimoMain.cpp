@@ -20,7 +20,11 @@ using Clock = std::chrono::steady_clock;
 // BRLTTY may start after the server, or restart; it is looked for again at this pace.
 constexpr auto kDisplayRetry = std::chrono::seconds(5);
 
+// The row a display that appears later must show first: the user's current one.
+std::string latest;
+
 void show(const std::string& line) {
+  latest = line;
   if (korali::platform::showOnBrailleDisplay(line)) return;
   const std::string text = korali::platform::cp1252ToUtf8(line) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
   Clock::time_point nextLook = Clock::now();
   for (;;) {
     if (!korali::platform::brailleDisplayOpen() && Clock::now() >= nextLook) {
-      korali::platform::openBrailleDisplay();
+      if (korali::platform::openBrailleDisplay() && !latest.empty()) korali::platform::showOnBrailleDisplay(latest);
       nextLook = Clock::now() + kDisplayRetry;
     }
     // With a display, wake often enough to answer its panning keys.

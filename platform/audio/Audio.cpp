@@ -15,6 +15,8 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioTesting.h"
+#include "platform/system/Notices.h"
+#include "platform/system/Text.h"
 
 namespace korali::platform {
 namespace {
@@ -40,7 +42,9 @@ bool recording = false;
 std::vector<AudioEvent> events;
 
 void record(AudioEvent event) {
-  if (recording) events.push_back(std::move(event));
+  if (!recording) return;
+  event.time = std::chrono::steady_clock::now();
+  events.push_back(std::move(event));
 }
 
 std::unique_ptr<Backend> makeBackend(std::string_view choice) {
@@ -50,7 +54,7 @@ std::unique_ptr<Backend> makeBackend(std::string_view choice) {
   }
   if (choice != "sdl") return nullptr;
   if (auto sdl = audio::makeSdlBackend()) return sdl;
-  std::fprintf(stderr, "korali: SDL audio did not start; sound is off\n");
+  noticeToUser(cp1252("Som desligado: o áudio do sistema não iniciou"));
   return audio::makeNullBackend();
 }
 
@@ -130,7 +134,7 @@ int openAudioDevice(int deviceId, const AudioFormat& format, WindowHandle callba
   rec->device = primary.open(deviceId, format, notify, error);
   rec->backend = primary.name();
   if (!rec->device && std::string_view(primary.name()) == "sdl") {
-    if (!warnedFallback) std::fprintf(stderr, "korali: no sound device opens; sound is off\n");
+    if (!warnedFallback) noticeToUser(cp1252("Som desligado: nenhum dispositivo de som abriu"));
     warnedFallback = true;
     if (!fallback) fallback = audio::makeNullBackend();
     rec->device = fallback->open(AUDIO_MAPPER, format, notify, error);

@@ -1,8 +1,13 @@
-// The capture backend (KORALI_AUDIO=wav:PATH): writes exactly the bytes queued, in order and
-// in the device format, to WAV files and reports every buffer done at once. The header is
-// rewritten after every buffer so that the file can be read while the program runs.
+// The capture backend (KORALI_AUDIO=wav:PATH): writes the bytes queued, in order and in the
+// device format, to WAV files and reports every buffer done at once. A real device is silent
+// while nothing is queued (the reader's pauses, the time between lines), so that time goes
+// into the file as silence too: the file is what a listener hears. The header is rewritten
+// after every buffer so that the file can be read while the program runs.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "platform/audio/AudioBackend.h"
 
@@ -10,6 +15,13 @@ namespace korali::platform::audio {
 namespace {
 
 constexpr std::uint32_t kMaxData = 0xFFFFFFFFu - 36;  // what the RIFF length can count
+
+using Clock = std::chrono::steady_clock;
+
+// Buffers of one sound follow each other within a few milliseconds; a pause is longer. A
+// program left waiting for a key for an hour gives a few seconds of silence, not a huge file.
+constexpr auto kShortestPause = std::chrono::milliseconds(30);
+constexpr auto kLongestPause = std::chrono::seconds(5);
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -43,8 +55,26 @@ class CaptureFile {
     ++number_;
     format_ = format;
     dataBytes_ = 0;
+    idleSince_.reset();  // a new file begins with its first sound
     writeHeader();
     return true;
+  }
+
+  // The bytes of a buffer, after the silence a device would have played since the last one.
+  void play(const std::uint8_t* data, std::size_t length) {
+    const Clock::time_point now = Clock::now();
+    if (idleSince_ && now - *idleSince_ >= kShortestPause) appendSilence(std::min<Clock::duration>(now - *idleSince_, kLongestPause));
+    append(data, length);
+    idleSince_ = Clock::now();  // reported done at once: the device is idle from here
+  }
+
+ private:
+  void appendSilence(Clock::duration length) {
+    const auto frameBytes = static_cast<std::size_t>(std::max(1, format_.channels * (format_.bitsPerSample / 8)));
+    const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(length).count() * format_.sampleRate / 1000000;
+    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(frames) * frameBytes,
+                                            format_.bitsPerSample == 8 ? 128 : 0);
+    append(silence.data(), silence.size());
   }
 
   void append(const std::uint8_t* data, std::size_t length) {
@@ -55,7 +85,6 @@ class CaptureFile {
     writeHeader();
   }
 
- private:
   void writeHeader() {
     const std::uint16_t blockAlign =
         static_cast<std::uint16_t>(format_.channels * (format_.bitsPerSample / 8));
@@ -85,13 +114,14 @@ class CaptureFile {
   AudioFormat format_;
   std::uint32_t dataBytes_ = 0;
   int number_ = 0;
+  std::optional<Clock::time_point> idleSince_;
 };
 
 class CaptureDevice final : public Device {
  public:
   CaptureDevice(CaptureFile& file, Notify notify) : file_(file), notify_(std::move(notify)) {}
   void write(const std::uint8_t* data, std::size_t length, std::intptr_t tag) override {
-    file_.append(data, length);
+    file_.play(data, length);
     notify_(tag);
   }
   void reset() override {}

@@ -2,6 +2,7 @@
 // thread, takes the queued buffers in order and reports each one done as soon as its last
 // byte has been handed to SDL. SDL converts the device format to what the sound card takes.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -190,9 +191,23 @@ class SdlBackend final : public Backend {
   std::unique_ptr<SoundPlayer> bell_;
 };
 
+// ALSA's own error printer, which SDL leaves on: a machine without a sound card would get a
+// screenful of "ALSA lib ..." lines, where the program says once that sound is off.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+  // The library SDL loads for itself; kept loaded, so the handler stays with it.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> makeSdlBackend() {
+  silenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   return std::make_unique<SdlBackend>();
 }

@@ -2,6 +2,7 @@
 // choice of backend made again. Main thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@ struct AudioEvent {
   std::vector<std::uint8_t> bytes{};  // Buffer: the bytes queued; LoopStart: the whole image
   std::intptr_t tag = 0;          // Buffer
   std::size_t pending = 0;        // Close, Reset: buffers still queued (not reported done)
+  std::chrono::steady_clock::time_point time{};  // when the call reached the sound output
 };
 
 // Recording is off until started (a long run must not keep every sample in memory).

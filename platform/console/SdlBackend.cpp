@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -256,7 +257,10 @@ void hideCaret() {
 
 // --- events --------------------------------------------------------------------------------
 
+SDL_Keycode lastKeyDown = SDLK_UNKNOWN;  // the key whose text may follow
+
 void postKey(const SDL_KeyboardEvent& key, bool down) {
+  if (down) lastKeyDown = key.keysym.sym;
   std::uint8_t vk = virtualKeyForScancode(key.keysym.scancode);
   if (vk == 0 || !window) return;
   const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
@@ -281,9 +285,20 @@ void postKey(const SDL_KeyboardEvent& key, bool down) {
   if (c >= 0) postMessage(Message{handle, system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uintptr_t>(c), 0});
 }
 
+// Right Alt is AltGr on many layouts (the Brazilian one among them) and plain Alt on others;
+// SDL tells them apart by nothing but the text: a character the key does not give by itself
+// was typed with AltGr, and is a character like any other.
+bool typedWithAltGr(const std::string& text, SDL_Keymod mods) {
+  if (!(mods & KMOD_RALT) || (mods & KMOD_LALT) || text.size() != 1) return false;
+  const auto c = static_cast<unsigned char>(text[0]);
+  const auto own = static_cast<unsigned char>(lastKeyDown < 256 ? lastKeyDown : 0);
+  return c != own && std::tolower(c) != own;
+}
+
 void postText(const char* utf8) {
-  const bool system = (SDL_GetModState() & KMOD_ALT) && !(SDL_GetModState() & KMOD_CTRL);
+  const SDL_Keymod mods = SDL_GetModState();
   const std::string text = utf8ToCp1252(utf8);
+  const bool system = (mods & KMOD_ALT) && !(mods & KMOD_CTRL) && !typedWithAltGr(text, mods);
   for (char c : text) {
     postMessage(Message{currentWindow(), system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uint8_t>(c), 0});
   }
@@ -455,9 +470,20 @@ void deleteFont() {
 
 TextMetrics textMetrics() { return cell; }
 
+// Centred in the work area and never beyond it: SDL would centre a window wider than the
+// screen at a negative position, cutting off its first columns.
+SDL_Rect placement(int width, int height) {
+  SDL_Rect usable{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int w = std::clamp(width, 1, std::max(usable.w, 1));
+  const int h = std::clamp(height, 1, std::max(usable.h, 1));
+  return SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+}
+
 bool createWindow(std::string_view title, int width, int height) {
-  window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                            std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  const SDL_Rect place = placement(width, height);
+  window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), place.x, place.y, place.w, place.h,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
   focused = false;
   SDL_StartTextInput();

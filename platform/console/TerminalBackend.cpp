@@ -408,7 +408,6 @@ void setTitle(std::string_view title) {
 
 void setSizeLimits(int, int, int, int) {}  // a terminal's size is its user's
 bool isActive() { return windowOpen; }
-PixelRect windowRect() { return PixelRect{0, 0, COLS, LINES}; }
 
 void begin() { ++drawingDepth; }
 
@@ -422,6 +421,10 @@ void end() {
   }
   refresh();
 }
+
+// The rows down to the bottom of the view: a repaint then also draws the rows the view has
+// followed, where a scroll leaves a blank row in place of a stale copy of the one above.
+PixelRect windowRect() { return PixelRect{0, 0, COLS, viewTop + LINES}; }
 
 void followRow(int y) {
   if (y - viewTop < LINES) return;

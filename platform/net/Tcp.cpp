@@ -84,6 +84,14 @@ SocketHandle acceptClient(SocketHandle listener, int timeoutMs) {
   return client < 0 ? kNoSocket : client;
 }
 
+bool peerClosed(SocketHandle socket) {
+  pollfd entry{socket, POLLIN | POLLRDHUP, 0};
+  if (::poll(&entry, 1, 0) <= 0) return false;
+  if (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+  char byte;
+  return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 long receiveSome(SocketHandle socket, std::string& out, int timeoutMs) {
   if (!waitReadable(socket, timeoutMs)) return -1;
   char buffer[4096];

@@ -21,6 +21,10 @@ long sendOnce(SocketHandle socket, std::string_view bytes);
 
 void closeSocket(SocketHandle socket);
 
+// True when the peer of a connected socket has closed it (or it broke); never waits. Bytes
+// the peer sent are left unread.
+bool peerClosed(SocketHandle socket);
+
 // A listening socket on the port (0: any free port), or kNoSocket.
 SocketHandle listenLoopback(std::uint16_t port);
 std::uint16_t localPort(SocketHandle socket);  // 0 when unknown

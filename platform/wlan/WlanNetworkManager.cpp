@@ -4,6 +4,8 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -34,6 +36,9 @@ constexpr std::uint32_t kDeviceTypeWifi = 2;
 constexpr std::uint32_t kActivating = 1;
 constexpr std::uint32_t kActivated = 2;
 constexpr std::uint64_t kCallTimeoutUs = 5'000'000;  // a hung service must not hang the reader
+// The whole listing of the devices, however many there are: past it the user hears an error
+// instead of waiting a call timeout per device.
+constexpr std::chrono::microseconds kListingDeadline{10'000'000};
 
 // The property types this backend reads: u and y as numbers, s, o and ay as strings, ao as a
 // list; anything else is skipped, so a property of an unexpected type reads as missing.
@@ -242,9 +247,26 @@ class NetworkManagerBackend final : public WlanBackend {
  private:
   bool call(const std::string& path, const char* interface, const char* member, Message& reply,
             const char* types, const char* argument) {
+    std::uint64_t timeout = kCallTimeoutUs;
+    if (deadline_) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*deadline_ - Clock::now()).count();
+      if (left <= 0) return unanswered(-ETIMEDOUT);
+      timeout = std::min<std::uint64_t>(timeout, static_cast<std::uint64_t>(left));
+    }
+    Message request;
+    int r = sd_bus_message_new_method_call(bus_, &request.m, kService, path.c_str(), interface, member);
+    if (r >= 0 && types) r = sd_bus_message_append(request.m, types, argument);
+    if (r < 0) return false;
     Error error;
-    return sd_bus_call_method(bus_, kService, path.c_str(), interface, member, &error.e, &reply.m, types,
-                              argument) >= 0;
+    r = sd_bus_call(bus_, request.m, timeout, &error.e, &reply.m);
+    return r >= 0 || unanswered(r);
+  }
+
+  // An error reply (an object gone since it was listed) is an answer; silence or a lost
+  // connection is not, and fails the listing.
+  bool unanswered(int r) {
+    if (r == -ETIMEDOUT || r == -ECONNRESET || r == -ENOTCONN) silent_ = true;
+    return false;
   }
 
   bool getAll(const std::string& path, const char* interface, Properties& out) {
@@ -254,14 +276,26 @@ class NetworkManagerBackend final : public WlanBackend {
   }
 
   bool listDevices() {
+    deadline_ = Clock::now() + kListingDeadline;
+    silent_ = false;
+    std::vector<Device> devices;
+    const bool listed = readDevices(devices) && !silent_;
+    deadline_.reset();
+    if (listed) devices_ = std::move(devices);
+    return listed;
+  }
+
+  bool readDevices(std::vector<Device>& devices) {
     Properties manager;
     if (!getAll(kManagerPath, kManager, manager)) return false;
-    devices_.clear();
     for (const std::string& path : paths(manager, "Devices")) {
       Properties device, wireless;
-      if (!getAll(path, kDevice, device) || number(device, "DeviceType") != kDeviceTypeWifi) continue;
+      if (!getAll(path, kDevice, device) || number(device, "DeviceType") != kDeviceTypeWifi) {
+        if (silent_) return false;
+        continue;
+      }
       getAll(path, kWireless, wireless);
-      devices_.push_back({path, describe(device, wireless)});
+      devices.push_back({path, describe(device, wireless)});
     }
     return true;
   }
@@ -304,8 +338,12 @@ class NetworkManagerBackend final : public WlanBackend {
     return profiles;
   }
 
+  using Clock = std::chrono::steady_clock;
+
   sd_bus* bus_;
   std::vector<Device> devices_;  // the Wi-Fi devices of the last listing
+  std::optional<Clock::time_point> deadline_;  // while the devices are listed
+  bool silent_ = false;                        // a call of the listing went unanswered
 };
 
 // Why the service cannot be used, for standard error; empty when it runs.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "braille/BrailleClient.h"
 #include "platform/net/Tcp.h"
@@ -78,30 +80,19 @@ class VirtualDisplay {
 };
 
 // BRLTTY with the virtual driver on private ports and in a private folder, so that tests
-// running side by side do not meet.
+// running side by side do not meet. Each step waits for what it starts to answer.
 class BrailleDisplay : public testing::BrailleFixture {
  protected:
   void SetUp() override {
     BrailleFixture::SetUp();
-    const std::string brltty = findBrltty();
+    brltty = findBrltty();
     if (brltty.empty()) GTEST_SKIP() << "brltty is not installed";
-    const std::uint16_t displayPort = freePort();
-    const std::string api = "127.0.0.1:" + std::to_string(freePort() - 4101);
-    const std::string work = (root / "brltty").string();
-    std::filesystem::create_directories(work);
-    brlttyProcess.silenceErrors();  // it reports the kernel modules it cannot load
-    ASSERT_TRUE(brlttyProcess.start(
-        brltty, {brltty, "-n", "-q", "-b", "vr", "-d", "server:127.0.0.1:" + std::to_string(displayPort), "-A",
-                 "auth=none,host=" + api, "-x", "no", "-s", "no", "-f", "/dev/null", "-F", work + "/prefs",
-                 "-W", work, "-U", work, "-P", work + "/pid", "-L", work + "/log"}));
-    ASSERT_TRUE(display.connect(displayPort));
-    ASSERT_TRUE(server.start(serverProgram(), {serverProgram(), "--port", std::to_string(port)},
-                             {"BRLAPI_HOST=" + api, "BRLAPI_AUTH=none"}));
-    for (int i = 0; i < 200 && !brailleLinkUp(); ++i) {
-      openBrailleLink();
-      if (!brailleLinkUp()) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(brailleLinkUp());
+    apiPort = freePort();
+    startProcesses();
+  }
+  virtual void startProcesses() {
+    startBrltty();
+    startServer();
   }
   void TearDown() override {
     closeBrailleLink();
@@ -110,14 +101,70 @@ class BrailleDisplay : public testing::BrailleFixture {
     BrailleFixture::TearDown();
   }
 
+  // Ready once the display is connected and the BrlAPI port answers: a server started after
+  // it finds BRLTTY at its first look.
+  void startBrltty() {
+    const std::uint16_t displayPort = freePort();
+    const std::string work = (root / "brltty").string();
+    std::filesystem::create_directories(work);
+    brlttyProcess.silenceErrors();  // it reports the kernel modules it cannot load
+    ASSERT_TRUE(brlttyProcess.start(
+        brltty, {brltty, "-n", "-q", "-b", "vr", "-d", "server:127.0.0.1:" + std::to_string(displayPort), "-A",
+                 "auth=none,host=" + apiHost(), "-x", "no", "-s", "no", "-f", "/dev/null", "-F", work + "/prefs",
+                 "-W", work, "-U", work, "-P", work + "/pid", "-L", work + "/log"}));
+    ASSERT_TRUE(display.connect(displayPort));
+    ASSERT_TRUE(answers(apiPort)) << "BrlAPI does not listen";
+  }
+
+  void startServer() {
+    ASSERT_TRUE(server.start(serverProgram(), {serverProgram(), "--port", std::to_string(port)},
+                             {"BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));
+    for (int i = 0; i < 200 && !brailleLinkUp(); ++i) {
+      openBrailleLink();
+      if (!brailleLinkUp()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(brailleLinkUp());
+  }
+
+  static bool answers(std::uint16_t tcpPort) {
+    for (int i = 0; i < 200; ++i) {
+      const platform::SocketHandle probe = platform::connectLoopback(tcpPort);
+      platform::closeSocket(probe);
+      if (probe != platform::kNoSocket) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // BrlAPI's port is 4101 plus the number after the host's colon.
+  std::string apiHost() const { return "127.0.0.1:" + std::to_string(apiPort - 4101); }
+
   static std::string cells(const std::string& row, std::size_t from) {
     return platform::cp1252ToUtf8(row.substr(from, kCells));
   }
 
+  std::string brltty;
+  std::uint16_t apiPort = 0;
   testing::ChildProcess brlttyProcess;
   testing::ChildProcess server;
   VirtualDisplay display;
 };
+
+// The server is up before BRLTTY, as after a boot where the user's session starts first.
+class BrlttyStartsLater : public BrailleDisplay {
+ protected:
+  void startProcesses() override { startServer(); }
+};
+
+TEST_F(BrlttyStartsLater, TheCurrentRowIsShownOnceTheDisplayIsFound) {
+  const std::string current = row("Fim da varredura de redes");
+  ASSERT_TRUE(sendBrailleLine(current));
+  std::string printed;
+  ASSERT_TRUE(server.readLine(printed));  // no display yet: printed
+  EXPECT_EQ(printed, current);
+  startBrltty();
+  EXPECT_TRUE(display.waitFor(cells(current, 0)));  // the server looks for BRLTTY every 5 s
+}
 
 TEST_F(BrailleDisplay, RowsReachTheDisplayAndPan) {
   const std::string first = row("Rede segura \xE7\xE3o \x80");
@@ -146,6 +193,55 @@ TEST_F(BrailleDisplay, ServerPrintsOnceBrlttyIsGone) {
   }
   EXPECT_TRUE(printed);
   EXPECT_TRUE(server.running());
+}
+
+// What a braille user gets from the README: the set-up's fresh settings, tactimo started as
+// a normal user with no options (the port comes from the settings), and korali-wifi. At each
+// wait for Enter the display shows the row the program waits on.
+class OutOfTheBox : public BrailleDisplay {
+ protected:
+  void startProcesses() override {
+    std::filesystem::remove(appData / "Korali" / "Korali.ini");
+    const std::string setUp = "env XDG_CONFIG_HOME=" + appData.string() + " KORALI_BRAILLE_PORT=" +
+                              std::to_string(port) + " KORALI_BIN=" + getenv("KORALI_BIN_DIR") + " " +
+                              getenv("KORALI_SOURCE_DIR") + "/tools/default-settings.sh > /dev/null";
+    ASSERT_EQ(std::system(setUp.c_str()), 0);
+    startBrltty();
+  }
+
+  // nobody when the test runs as root; it must be able to read the settings.
+  void startServerAsNormalUser() {
+    std::vector<std::string> command = {serverProgram()};
+    if (geteuid() == 0) {
+      for (auto folder = appData / "Korali"; folder != root.parent_path(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+      std::filesystem::permissions(appData / "Korali" / "Korali.ini", std::filesystem::perms::others_read,
+                                   std::filesystem::perm_options::add);
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", serverProgram()};
+    }
+    ASSERT_TRUE(server.start(command.front(), command,
+                             {"XDG_CONFIG_HOME=" + appData.string(), "BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));
+    ASSERT_TRUE(answers(port)) << "tactimo does not listen on the port of the settings";
+  }
+};
+
+TEST_F(OutOfTheBox, TactimoAsANormalUserShowsTheDetectorsRows) {
+  startServerAsNormalUser();
+  const std::string fixture = testing::writeFileAt(root / "wifi.txt",
+      "[interface]\nguid = {3F2504E0-4F89-11D3-9A0C-0305E82C3301}\ndescription = Adaptador\n"
+      "[network]\nssid = Casa\nquality = 80\nsecure = yes\nauth = 9\ncipher = 4\n"
+      "[network]\nssid = Rua\nquality = 20\nsecure = no\nauth = 1\ncipher = 0\n");
+  testing::ChildProcess wifi;
+  wifi.takeInput();
+  const std::string program = std::string(getenv("KORALI_BIN_DIR")) + "/korali-wifi";
+  ASSERT_TRUE(wifi.start(program, {program},
+                         {"KORALI_CONSOLE=headless", "KORALI_AUDIO=null", "KORALI_WLAN=file:" + fixture,
+                          "KORALI_DRIVE_C=", "XDG_CONFIG_HOME=" + appData.string()}));
+  for (const char* waitedOn : {"Algoritmos: WPA3_SAE CCMP", "Algoritmos: 80211_OPEN NONE", "Fim da varredura de redes"}) {
+    EXPECT_TRUE(display.waitFor(cells(row(waitedOn), 0))) << waitedOn;
+    ASSERT_TRUE(wifi.writeInput("\n"));
+  }
+  EXPECT_EQ(wifi.waitExit(), 0);
 }
 
 }  // namespace

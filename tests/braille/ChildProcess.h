@@ -26,14 +26,21 @@ class ChildProcess {
   // Standard error of the next start goes nowhere (for a chatty program).
   void silenceErrors() { silent_ = true; }
 
+  // Standard input of the next start is a pipe that writeInput feeds.
+  void takeInput() { fedInput_ = true; }
+  bool writeInput(const std::string& text) {
+    return input_ >= 0 && write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   // Starts program with the arguments (argv[0] included) and extra "NAME=value" variables.
   bool start(const std::string& program, const std::vector<std::string>& args,
              const std::vector<std::string>& extraEnvironment = {}) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    int out[2], in[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (fedInput_ && pipe2(in, O_CLOEXEC) != 0)) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (fedInput_) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     if (silent_) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -46,6 +53,8 @@ class ChildProcess {
     const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    if (fedInput_) close(in[0]);
+    input_ = in[1];
     if (failed != 0) {
       close(out[0]);
       pid_ = -1;
@@ -104,12 +113,16 @@ class ChildProcess {
     }
     if (output_ >= 0) close(output_);
     output_ = -1;
+    if (input_ >= 0) close(input_);
+    input_ = -1;
   }
 
  private:
   bool silent_ = false;
+  bool fedInput_ = false;
   pid_t pid_ = -1;
   int output_ = -1;
+  int input_ = -1;
   std::string buffer_;
 };
 

@@ -70,6 +70,34 @@ TEST_F(ConsoleMirror, EveryChangedRowReachesTheServerAndTheTitle) {
   EXPECT_EQ(console::testing::windowTitle(), platform::cp1252("Sinal: -40 dBm, ação  !"));
 }
 
+// The server restarted on the same port gets the rows again; the console says once that
+// braille went off and once that it is back.
+TEST_F(ConsoleMirror, ARestartedServerGetsTheRowsAgain) {
+  console::consoleStart();  // the console shows the link's notices
+  startServer();
+  write("um\r\n");
+  ASSERT_TRUE(brailleLinkUp());
+  EXPECT_EQ(printed(), row("um"));
+
+  server.stop();
+  write("dois\r\n");
+  write("tres\r\n");
+  EXPECT_FALSE(brailleLinkUp());
+  startServer();
+  // Tried again at most once a second: the row is written over until it is sent.
+  for (int i = 0; i < 100 && !brailleLinkUp(); ++i) {
+    write("quatro\r");
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(brailleLinkUp());
+  write("\r\n");
+  EXPECT_EQ(printed(), row("quatro"));
+  EXPECT_EQ(printed(), row("Braille religado"));
+  const std::string shown = "um\ndois\nBraille desligado\ntres\nquatro\nBraille religado\n\n";
+  EXPECT_EQ(console::testing::screenText().substr(0, shown.size()), shown);
+  console::consoleStop();
+}
+
 // The bytes on the wire, read by a stand-in that has the server's name.
 TEST_F(ConsoleMirror, ARowWithOneCharacterIsSentWhole) {
   std::filesystem::create_directories(root / "bin");

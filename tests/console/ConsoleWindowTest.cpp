@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console/VirtualKeys.h"
+#include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -137,6 +138,26 @@ TEST_F(ConsoleWindowTest, TheHeadlessConsoleWritesNoControlBytesButLineEnds) {
   ::testing::internal::CaptureStdout();
   writeText(text.data(), text.size());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Rede ?]0;x[2J fim\n");
+}
+
+// A notice that sound or braille went off is a line of the screen of its own, shown at the
+// first line start after it came, or before a wait for a key.
+TEST_F(ConsoleWindowTest, NoticesForTheUserAreLinesOfTheScreen) {
+  consoleStart();
+  platform::noticeToUser("antes");  // before the window exists
+  write("Rede segura");
+  platform::noticeToUser("Som desligado");
+  EXPECT_EQ(testing::screenText().substr(0, 18), "antes\nRede segura\n");
+  write("\r\n");
+  write("Senha: ");
+  platform::noticeToUser("Braille desligado");
+  testing::scriptKeys("\n");
+  readKey();
+  const std::string shown = "antes\nRede segura\nSom desligado\nSenha:\nBraille desligado\n\n";
+  EXPECT_EQ(testing::screenText().substr(0, shown.size()), shown);
+  consoleStop();
+  platform::noticeToUser("depois");  // the console is no longer the sink
+  EXPECT_EQ(testing::screenText().find("depois"), std::string::npos);
 }
 
 using ConsoleWindowDeathTest = ConsoleWindowTest;

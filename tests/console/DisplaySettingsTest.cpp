@@ -46,10 +46,22 @@ TEST_F(DisplaySettingsTest, DefaultsWithoutAFile) {
   EXPECT_EQ(s.textAttribute, 0x0F);
   EXPECT_EQ(s.brailleMode, 0);
   EXPECT_EQ(s.font.face, "Lucida Console");
-  EXPECT_EQ(s.font.width, 26);
+  EXPECT_EQ(s.font.width, 25);  // 80 columns of 26 would be wider than the work area
   EXPECT_EQ(s.font.height, 56);
   EXPECT_EQ(s.font.weight, 700);
   EXPECT_FALSE(s.maximized);
+}
+
+// The default grid fills the work area and fits inside it, at every size from 800 x 600 up.
+TEST_F(DisplaySettingsTest, TheDefaultGridFitsTheWorkArea) {
+  for (auto [width, height] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024},
+                               std::pair{1366, 768}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const DisplaySettings s = readDisplaySettings(width, height);
+    EXPECT_LE(80 * s.font.width, width);
+    EXPECT_GT(80 * (s.font.width + 1), width);
+    EXPECT_LE(25 * s.font.height, height);
+  }
 }
 
 TEST_F(DisplaySettingsTest, KeysPresentWithAnEmptyValue) {
@@ -61,7 +73,7 @@ TEST_F(DisplaySettingsTest, KeysPresentWithAnEmptyValue) {
   EXPECT_EQ(s.textAttribute, 0x07);  // CORLETRA empty gives 7, not its default 15
   EXPECT_EQ(s.brailleMode, 0);
   EXPECT_EQ(s.font.face, "");
-  EXPECT_EQ(s.font.width, 13);
+  EXPECT_EQ(s.font.width, 12);
   EXPECT_EQ(s.font.height, 28);
   EXPECT_EQ(s.font.weight, 0);
   EXPECT_FALSE(s.maximized);

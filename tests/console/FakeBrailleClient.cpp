@@ -13,6 +13,7 @@ namespace korali {
 
 bool brailleLinkUp() { return linkUp; }
 void openBrailleLink() {}
+void keepBrailleLink() {}
 bool sendBrailleLine(std::string_view text) {
   lines.emplace_back(text);
   return true;

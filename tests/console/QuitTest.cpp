@@ -2,19 +2,14 @@
 // opens one window, and sounds the braille typing tones of its settings (MODO=1) once.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/console/CloseButton.h"
+#include "tests/console/ProbeRun.h"
 #include "tests/console/TmuxSession.h"
 #include "tests/console/XvfbServer.h"
 #include "tests/support/TempFolder.h"
@@ -22,7 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using korali::testing::ProbeRun;
 
 enum class Console { sdl, terminal, headless };
 enum class Ending { closeButton, altF4, ctrlBreak, sigterm, sigint, endOfInput, voiceFailure };
@@ -53,16 +48,6 @@ constexpr Case kCases[] = {
     {Console::headless, Ending::sigterm, "headless SIGTERM"},
 };
 
-std::string command(const std::string& text) {
-  std::string out;
-  FILE* pipe = popen(text.c_str(), "r");
-  if (!pipe) return out;
-  char chunk[256];
-  for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  pclose(pipe);
-  return out;
-}
-
 class QuitTest : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() { server_ = new korali::testing::XvfbServer("1024x768"); }
@@ -76,14 +61,6 @@ class QuitTest : public ::testing::TestWithParam<Case> {
     // Braille typing tones at window creation; a built-in voice with no data.
     folder_.write("Korali/Korali.ini", "[BRAILLE]\r\nMODO=1\r\n[TRADUTOR]\r\nDIRDIFONES=" +
                                            (folder_.path() / "nada").string() + "\r\n");
-    report_ = (folder_.path() / "report").string();
-  }
-
-  void TearDown() override {
-    if (child_ > 0) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
   }
 
   std::string environment(const char* console) const {
@@ -91,136 +68,67 @@ class QuitTest : public ::testing::TestWithParam<Case> {
            " KORALI_AUDIO=null";
   }
 
-  std::string probe(Ending ending) const {
-    return std::string(std::getenv("KORALI_BIN_DIR")) + "/console_quit_probe " + report_ +
-           (ending == Ending::voiceFailure ? " voice" : " keys");
-  }
-
-  // Starts the probe as a child; its standard input is a pipe the test writes to.
-  void spawn(const std::string& line) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      dup2(fds[0], 0);
-      close(fds[0]);
-      close(fds[1]);
-      execl("/bin/sh", "sh", "-c", ("exec env " + line).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+  // Keys on the X window, on the headless console's standard input, or into the tmux pane.
+  void type(const Case& c, const std::string& xKeys, const std::string& script, const std::string& tmuxKeys) {
+    switch (c.console) {
+      case Console::sdl: probe_.typeOnX(server_->display(), xKeys); break;
+      case Console::headless: ASSERT_TRUE(probe_.writeInput(script)); break;
+      case Console::terminal: tmux_.tmux("send-keys " + tmuxKeys); break;
     }
-    close(fds[0]);
-    input_ = fds[1];
   }
 
-  // The probe's process id, once its window is up.
-  pid_t waitForWindow() const {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-      std::ifstream in(report_ + ".pid");
-      pid_t pid = 0;
-      if (in >> pid) return pid;
-      std::this_thread::sleep_for(25ms);
-    }
-    return 0;
-  }
-
-  // Gone, or ended and waiting for its parent to take its exit status.
-  static bool ended(pid_t pid) {
-    if (kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    stat >> number >> name >> state;
-    return state == "Z";
-  }
-
-  // Whether the process ended within the bound; a child of ours is reaped.
-  bool endsWithin(pid_t pid, Clock::duration bound) {
-    const auto deadline = Clock::now() + bound;
-    while (Clock::now() < deadline) {
-      if (pid == child_ ? waitpid(pid, nullptr, WNOHANG) == pid : ended(pid)) {
-        if (pid == child_) child_ = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-  // The probe's visible window, once it is mapped.
-  std::string xWindow(pid_t pid) const {
-    std::string window = command("DISPLAY=" + server_->display() + " timeout 10 xdotool search --sync --onlyvisible --pid " +
-                                 std::to_string(pid) + " | tail -1");
-    while (!window.empty() && window.back() == '\n') window.pop_back();
-    return window;
-  }
-
-  void typeOnX(const std::string& keys, pid_t pid) const {
-    command("DISPLAY=" + server_->display() + " xdotool windowfocus --sync " + xWindow(pid) + " key " + keys);
-  }
-
-  void end(const Case& c, pid_t pid, korali::testing::TmuxSession& tmux) {
-    const bool x = c.console == Console::sdl;
-    const bool scripted = c.console == Console::headless;
-    auto type = [&](const std::string& xKeys, const std::string& script, const std::string& tmuxKeys) {
-      if (x) typeOnX(xKeys, pid);
-      else if (scripted) ASSERT_EQ(write(input_, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-      else tmux.tmux("send-keys " + tmuxKeys);
-    };
+  void end(const Case& c, pid_t pid) {
     switch (c.ending) {
       case Ending::closeButton: {
-        const std::string window = xWindow(pid);
+        const std::string window = probe_.xWindow(server_->display());
         ASSERT_FALSE(window.empty());
         korali::testing::pressCloseButton(server_->display(), std::stoul(window));
         break;
       }
-      case Ending::altF4: type("alt+F4", "{Alt+F4}", ""); break;
-      case Ending::ctrlBreak: type("ctrl+Pause", "{Break}", ""); break;
+      case Ending::altF4: type(c, "alt+F4", "{Alt+F4}", ""); break;
+      case Ending::ctrlBreak: type(c, "ctrl+Pause", "{Break}", ""); break;
       case Ending::sigterm: kill(pid, SIGTERM); break;
       case Ending::sigint:
-        if (c.console == Console::terminal) tmux.tmux("send-keys C-c");
+        if (c.console == Console::terminal) tmux_.tmux("send-keys C-c");
         else kill(pid, SIGINT);
         break;
       case Ending::endOfInput:
-        if (scripted) close(input_);
-        else tmux.tmux("kill-server");
+        if (c.console == Console::headless) probe_.closeInput();
+        else tmux_.tmux("kill-server");
         break;
-      case Ending::voiceFailure: type("Return", "\n", "Enter"); break;
+      case Ending::voiceFailure: type(c, "Return", "\n", "Enter"); break;
     }
   }
 
   static inline korali::testing::XvfbServer* server_ = nullptr;
   korali::testing::TempFolder folder_{"quit"};
-  std::string report_;
-  pid_t child_ = -1;
-  int input_ = -1;
+  ProbeRun probe_{folder_};
+  korali::testing::TmuxSession tmux_{"korali-quit"};
 };
 
 TEST_P(QuitTest, EndsAtOnceWithOneWindowAndTheTonesOnce) {
   const Case& c = GetParam();
-  korali::testing::TmuxSession tmux("korali-quit");
+  const std::string mode = c.ending == Ending::voiceFailure ? "voice" : "keys";
   switch (c.console) {
     case Console::sdl:
       ASSERT_TRUE(server_->running());
-      spawn("DISPLAY=" + server_->display() + " " + environment("sdl") + " " + probe(c.ending));
+      ASSERT_TRUE(probe_.spawn("DISPLAY=" + server_->display() + " " + environment("sdl"), mode));
       break;
-    case Console::terminal: ASSERT_TRUE(tmux.start("env " + environment("terminal") + " " + probe(c.ending), 80, 25)); break;
-    case Console::headless: spawn(environment("headless") + " " + probe(c.ending)); break;
+    case Console::terminal: ASSERT_TRUE(tmux_.start("env " + environment("terminal") + " " + probe_.command(mode), 80, 25)); break;
+    case Console::headless: ASSERT_TRUE(probe_.spawn(environment("headless"), mode)); break;
   }
-  const pid_t pid = waitForWindow();
+  const pid_t pid = probe_.waitForWindow();
   ASSERT_GT(pid, 0) << "the probe never opened its window";
   if (c.ending == Ending::voiceFailure && c.console == Console::terminal) {
-    ASSERT_TRUE(tmux.shows("Erro de inicializa"));
+    ASSERT_TRUE(tmux_.shows("Erro de inicializa"));
   }
-  end(c, pid, tmux);
-  EXPECT_TRUE(endsWithin(pid, 1s));
+  end(c, pid);
+  EXPECT_TRUE(probe_.endsWithin(1s));
 
   // The default action of a signal ends the headless console, which has no exit steps then.
   if (c.console == Console::headless && c.ending == Ending::sigterm) return;
-  std::ifstream in(report_);
-  std::string windows, tones;
-  in >> windows >> tones;
-  EXPECT_EQ(windows, "windows=1");
   // A terminal reports no key releases, so braille typing, and its tones, stay off there.
-  EXPECT_EQ(tones, c.console == Console::terminal ? "tones=0" : "tones=2");
+  EXPECT_EQ(probe_.report(), c.console == Console::terminal ? "windows=1 tones=0" : "windows=1 tones=2");
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosePaths, QuitTest, ::testing::ValuesIn(kCases), [](const auto& info) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/console/ProbeRun.h"
 #include "tests/console/TmuxSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -15,11 +16,11 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(home_.created()); }
 
-  void start(const std::string& program, int lines = 30) {
+  void start(const std::string& program, int lines = 30, int columns = 100) {
     const std::string command = "env XDG_CONFIG_HOME=" + home_.path().string() +
                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=null " + std::getenv("KORALI_BIN_DIR") + "/" +
                                 program;
-    ASSERT_TRUE(session_.start(command, 100, lines));
+    ASSERT_TRUE(session_.start(command, columns, lines));
   }
 
   int tmux(const std::string& arguments) { return session_.tmux(arguments); }
@@ -74,6 +75,18 @@ TEST_F(TerminalConsoleTest, AShortTerminalShowsTheRowsBeingWritten) {
   EXPECT_TRUE(shows("linha 26\nlinha 26\ndigitando"));
 }
 
+// Once the screen scrolls, the new bottom row is blank, not a copy of the row above.
+TEST_F(TerminalConsoleTest, AScrollInAn80By24TerminalLeavesTheBottomRowBlank) {
+  start("korali-echo", 24, 80);
+  ASSERT_TRUE(shows("uma linha vazia termina."));
+  for (int i = 1; i <= 26; ++i) {
+    tmux("send-keys -l 'linha " + std::to_string(i) + "'");
+    tmux("send-keys Enter");
+  }
+  EXPECT_TRUE(shows("linha 26\nlinha 26\n\n"));
+  EXPECT_EQ(session_.pane().find("linha 26\nlinha 26\nlinha 26"), std::string::npos);
+}
+
 // A terminal reports no key releases, so the window's braille typing setting stays off here.
 TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   home_.write("Korali/Korali.ini", "[BRAILLE]\nMODO=1\n");
@@ -82,6 +95,16 @@ TEST_F(TerminalConsoleTest, BrailleTypingStaysOffInTheTerminal) {
   tmux("send-keys -l 'fds jk'");
   tmux("send-keys Enter");
   EXPECT_TRUE(shows("fds jk\nfds jk\n"));
+}
+
+// The terminal holds standard error back while the screen is the console's; a notice that
+// sound is off is shown on the screen while the program runs.
+TEST_F(TerminalConsoleTest, ANoticeThatSoundIsOffIsOnTheScreen) {
+  korali::testing::ProbeRun probe(home_);
+  ASSERT_TRUE(session_.start("env XDG_CONFIG_HOME=" + home_.path().string() +
+                                 " KORALI_CONSOLE=terminal KORALI_AUDIO=sdl SDL_AUDIODRIVER=none " + probe.command("sound"),
+                             80, 25));
+  EXPECT_TRUE(shows("Som desligado: "));
 }
 
 TEST_F(TerminalConsoleTest, InterruptEndsTheProgram) {

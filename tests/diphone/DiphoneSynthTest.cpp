@@ -373,7 +373,7 @@ TEST(DiphonePhonemesTool, PrintsPhonemesAndUnits) {
   std::filesystem::remove(voice.folder.file("c/difones/regras.rgr"));
   run = runPhonemesTool(voice.folder.file("input.txt"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("code 2"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("código 2"), std::string::npos) << run.output;
 }
 
 }  // namespace

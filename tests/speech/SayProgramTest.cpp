@@ -78,6 +78,20 @@ TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
   }
 }
 
+// The capture is what a listener hears: the reader's pause after a colon (200 ms by default)
+// is silence in the file, as a sound device plays it.
+TEST(KoraliSay, TheCaptureHoldsTheReadersPauses) {
+  testing::VoiceFixture voice;
+  voice.writeSettings(testing::VoiceFixture::voiceSettings());
+  voice.writeVoice({"$SINAL"});
+  const SayResult run = say(voice, "Sinal: 7", "", voice.hostFile("say.wav"));
+  ASSERT_EQ(run.exitCode, 0);
+  const std::vector<std::uint8_t> samples = testing::capturedSamples(voice.hostFile("say.wav"));
+  std::size_t longest = 0;
+  for (std::size_t i = 0, run = 0; i < samples.size(); ++i) longest = std::max(longest, run = samples[i] == 128 ? run + 1 : 0);
+  EXPECT_GE(longest, 11025u * 195 / 1000) << "the longest silence, in samples";
+}
+
 // A deleted settings file, then the file the first run leaves: the installed voice speaks
 // both times, with the data root as drive C:.
 TEST(KoraliSay, SpeaksWithTheInstalledVoiceWhenThereIsNoSettingsFile) {

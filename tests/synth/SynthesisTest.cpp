@@ -124,6 +124,9 @@ TEST_F(SynthesisTest, JoinsAreNoSharperThanTheSoundsThemselves) {
   for (double ms : {25, 75, 125, 175}) inside = std::max(inside, stepOverRms(synthesize("a 200\ni 200\n"), ms));
   // The halves meet at every 50 ms: inside phonemes and between them.
   for (double ms = 50; ms < 500; ms += 50) EXPECT_LT(stepOverRms(out, ms), 1.5 * inside) << "join at " << ms << " ms";
+  // Into and out of a silence, cut from a sound that is loud up to its edge.
+  const std::vector<int16_t> silenced = synthesize("a 100 50 100\n_ 50\ni 100\n");
+  for (double ms : {100, 150}) EXPECT_LT(stepOverRms(silenced, ms), 1.5 * inside) << "silence edge at " << ms << " ms";
 }
 
 TEST_F(SynthesisTest, NothingClipsAtTheDefaultVolumeEvenAtHighPitch) {

@@ -40,7 +40,7 @@ class Programs : public ::testing::Test {
 };
 
 const char* const kPrograms[] = {"korali-wifi", "korali-echo", "korali-say", "korali-phonemes",
-                                 "korali-pho", "tactimo", "korali-voice-builder", "korali-settings"};
+                                 "korali-pho", "tactimo", "korali-voice-builder", "korali-settings", "korali-tts"};
 
 TEST_F(Programs, HelpAndVersionAnswerAndDoNothingElse) {
   for (const std::string program : kPrograms) {
@@ -82,6 +82,7 @@ TEST_F(Programs, ArgumentsAProgramCannotUseAreUsageErrors) {
       {"tactimo", "--port 0", "porta inválida: 0"},
       {"tactimo", "--port", "falta o valor de --port"},
       {"korali-voice-builder", "a b", "são precisos 5 argumentos"},
+      {"korali-tts", "--rate rápido", "número inválido: --rate rápido"},
   };
   for (const auto& c : cases) {
     const ProgramRun result = run(c.program, c.arguments);

@@ -58,5 +58,18 @@ TEST_F(SettingsSetup, KeepsTheUsersOwnValues) {
   for (const char* line : kAdded) EXPECT_EQ(settings().find(line), std::string::npos) << line;
 }
 
+// The user unit as installed for this build: it runs this build's tactimo and systemd takes it.
+TEST(TactimoService, InstalledUnitRunsThisBuildsServer) {
+  testing::TempFolder units{"unit"};
+  const std::string bin = std::getenv("KORALI_BIN_DIR");
+  const std::string install = "env UNIT_DIR=" + units.file("") + " KORALI_BIN=" + bin + " " +
+                              std::getenv("KORALI_SOURCE_DIR") + "/tools/install-tactimo-service.sh > /dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0);
+  const std::string unit = units.read("tactimo.service");
+  EXPECT_NE(unit.find("\nExecStart=" + bin + "/tactimo\n"), std::string::npos) << unit;
+  if (std::system("command -v systemd-analyze > /dev/null") != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  EXPECT_EQ(std::system(("systemd-analyze verify " + units.file("tactimo.service")).c_str()), 0);
+}
+
 }  // namespace
 }  // namespace korali

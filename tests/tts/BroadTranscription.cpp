@@ -12,10 +12,16 @@ struct Seg {
 
 constexpr std::string_view kOral = "aeiou";
 constexpr std::string_view kNasal = "AEIOU";
+constexpr char kOpenE = '3';
+constexpr char kOpenO = 'c';
 
-bool isVowel(char c) { return kOral.find(c) != std::string_view::npos || kNasal.find(c) != std::string_view::npos; }
-bool isGlide(char c) { return c == 'i' || c == 'u'; }
+bool isVowel(char c) {
+  return kOral.find(c) != std::string_view::npos || kNasal.find(c) != std::string_view::npos || c == kOpenE ||
+         c == kOpenO;
+}
 char nasal(char c) {
+  if (c == kOpenE) return 'E';
+  if (c == kOpenO) return 'O';
   const auto i = kOral.find(c);
   return i == std::string_view::npos ? c : kNasal[i];
 }
@@ -24,10 +30,21 @@ char oral(char c) {
   return i == std::string_view::npos ? c : kOral[i];
 }
 
+// The glides of each transcription, and the vowel-like symbols a consonant may lean on.
+struct Symbols {
+  Detail detail;
+  char glideI() const { return detail == Detail::Fine ? 'j' : 'i'; }
+  char glideU() const { return detail == Detail::Fine ? 'w' : 'u'; }
+  bool isGlide(char c) const { return c == glideI() || c == glideU(); }
+  bool nucleus(const std::vector<Seg>& s, std::size_t i) const {
+    return i < s.size() && (isVowel(s[i].symbol) || isGlide(s[i].symbol));
+  }
+};
+
 // Makes the vowel before position i nasal, dropping a glide between a vowel and i; returns
 // the position after that vowel.
-std::size_t nasaliseBefore(std::vector<Seg>& s, std::size_t i) {
-  if (i >= 2 && isGlide(s[i - 1].symbol) && isVowel(s[i - 2].symbol)) {
+std::size_t nasaliseBefore(std::vector<Seg>& s, std::size_t i, const Symbols& sym) {
+  if (i >= 2 && sym.isGlide(s[i - 1].symbol) && isVowel(s[i - 2].symbol)) {
     s.erase(s.begin() + static_cast<long>(i) - 1);
     --i;
   }
@@ -35,15 +52,13 @@ std::size_t nasaliseBefore(std::vector<Seg>& s, std::size_t i) {
   return i;
 }
 
-bool vowelAt(const std::vector<Seg>& s, std::size_t i) { return i < s.size() && isVowel(s[i].symbol); }
-
-BroadWord finish(std::vector<Seg> s) {
+BroadWord finish(std::vector<Seg> s, const Symbols& sym) {
   for (std::size_t i = 0; i < s.size();) {
     const char c = s[i].symbol;
-    const bool coda = c == 'N' || ((c == 'm' || c == 'n') && !vowelAt(s, i + 1));
-    if (coda && i > 0 && isVowel(s[i - 1].symbol)) {
+    const bool coda = c == 'N' || ((c == 'm' || c == 'n') && !sym.nucleus(s, i + 1));
+    if (coda && i > 0 && sym.nucleus(s, i - 1)) {
       s.erase(s.begin() + static_cast<long>(i));
-      i = nasaliseBefore(s, i);
+      i = nasaliseBefore(s, i, sym);
     } else if (c == 'N') {
       s.erase(s.begin() + static_cast<long>(i));
     } else {
@@ -52,13 +67,13 @@ BroadWord finish(std::vector<Seg> s) {
   }
   for (std::size_t i = 0; i < s.size(); ++i) {
     char& c = s[i].symbol;
-    if (c == 'E' && i + 1 < s.size() && s[i + 1].symbol == 'i') s.erase(s.begin() + static_cast<long>(i) + 1);
+    if (c == 'E' && i + 1 < s.size() && s[i + 1].symbol == sym.glideI()) s.erase(s.begin() + static_cast<long>(i) + 1);
     if (kNasal.find(c) != std::string_view::npos && i + 1 < s.size() &&
-        (s[i + 1].symbol == 'm' || s[i + 1].symbol == 'n' || s[i + 1].symbol == 'J') && vowelAt(s, i + 2)) {
+        (s[i + 1].symbol == 'm' || s[i + 1].symbol == 'n' || s[i + 1].symbol == 'J') && sym.nucleus(s, i + 2)) {
       c = oral(c);
     }
-    if (c == 'l' && !vowelAt(s, i + 1)) c = 'u';
-    if ((c == 's' || c == 'z') && !vowelAt(s, i + 1)) c = 's';
+    if (c == 'l' && !sym.nucleus(s, i + 1)) c = sym.glideU();
+    if ((c == 's' || c == 'z') && !sym.nucleus(s, i + 1)) c = 's';
   }
   BroadWord word;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -72,14 +87,27 @@ BroadWord finish(std::vector<Seg> s) {
   return word;
 }
 
+// In a unit of espeak-ng's such as eI, iU or &U~, the vowels after the first are glides.
+void glidesAfterTheNucleus(std::vector<Seg>& segs, std::size_t first, const Symbols& sym) {
+  bool nucleus = false;
+  for (std::size_t j = first; j < segs.size(); ++j) {
+    char& c = segs[j].symbol;
+    if (!isVowel(c)) continue;
+    if (nucleus && (c == 'i' || c == 'u')) c = c == 'i' ? sym.glideI() : sym.glideU();
+    nucleus = true;
+  }
+}
+
 }  // namespace
 
-BroadWord broadFromOurs(const std::vector<std::string>& phonemes) {
+BroadWord broadFromOurs(const std::vector<std::string>& phonemes, Detail detail) {
   static const std::map<std::string, std::string, std::less<>> kNames = {
       {"a", "a"},  {"@", "a"},  {"e", "e"},  {"eh", "e"}, {"i", "i"},  {"y", "i"},  {"o", "o"},  {"oh", "o"},
       {"u", "u"},  {"w", "u"},  {"an", "A"}, {"en", "E"}, {"in", "I"}, {"on", "O"}, {"un", "U"}, {"sh", "S"},
       {"zh", "Z"}, {"nh", "J"}, {"lh", "li"}, {"r", "r"},  {"r2", "r"}, {"rr", "x"}, {"s2", "s"}, {"tx", "C"},
       {"dj", "D"}};
+  static const std::map<std::string, std::string, std::less<>> kFineNames = {
+      {"eh", "3"}, {"oh", "c"}, {"y", "j"}, {"w", "w"}, {"lh", "lj"}};
   std::vector<Seg> segs;
   for (std::string_view name : phonemes) {
     bool stressed = false;
@@ -88,14 +116,24 @@ BroadWord broadFromOurs(const std::vector<std::string>& phonemes) {
       name.remove_prefix(1);
     }
     if (name.starts_with('\xA8')) name.remove_prefix(1);
-    const auto it = kNames.find(name);
-    const std::string symbol = it != kNames.end() ? it->second : std::string(name);
+    std::string symbol(name);
+    if (const auto fine = kFineNames.find(name); detail == Detail::Fine && fine != kFineNames.end()) {
+      symbol = fine->second;
+    } else if (const auto broad = kNames.find(name); broad != kNames.end()) {
+      symbol = broad->second;
+    }
     for (char c : symbol) segs.push_back({c, stressed && isVowel(c)});
   }
-  return finish(std::move(segs));
+  return finish(std::move(segs), Symbols{detail});
 }
 
-BroadWord broadFromEspeak(std::string_view line) {
+BroadWord broadFromEspeak(std::string_view line, Detail detail) {
+  const Symbols sym{detail};
+  static const std::map<char, char> kUnits = {
+      {'a', 'a'}, {'&', 'a'}, {'e', 'e'}, {'E', 'e'}, {'i', 'i'}, {'I', 'i'}, {'y', 'i'}, {'j', 'i'},
+      {'o', 'o'}, {'O', 'o'}, {'u', 'u'}, {'U', 'u'}, {'w', 'u'}, {'*', 'r'}, {'R', 'r'}, {'r', 'r'},
+      {'x', 'x'}, {'h', 'x'}};
+  static const std::map<char, char> kFineUnits = {{'E', kOpenE}, {'O', kOpenO}, {'j', 'j'}, {'w', 'w'}};
   std::vector<Seg> segs;
   std::size_t start = 0;
   while (start <= line.size()) {
@@ -120,7 +158,7 @@ BroadWord broadFromEspeak(std::string_view line) {
         ++i;
         if (c == 'l') {
           segs.push_back({'l', false});
-          symbol = 'i';
+          symbol = sym.glideI();
         } else {
           symbol = 'J';
         }
@@ -139,15 +177,13 @@ BroadWord broadFromEspeak(std::string_view line) {
         }
         continue;
       } else {
-        static const std::map<char, char> kUnits = {
-            {'a', 'a'}, {'&', 'a'}, {'e', 'e'}, {'E', 'e'}, {'i', 'i'}, {'I', 'i'}, {'y', 'i'}, {'j', 'i'},
-            {'o', 'o'}, {'O', 'o'}, {'u', 'u'}, {'U', 'u'}, {'w', 'u'}, {'*', 'r'}, {'R', 'r'}, {'r', 'r'},
-            {'x', 'x'}, {'h', 'x'}};
+        const auto fine = kFineUnits.find(c);
         const auto it = kUnits.find(c);
-        symbol = it != kUnits.end() ? it->second : c;
+        symbol = detail == Detail::Fine && fine != kFineUnits.end() ? fine->second : it != kUnits.end() ? it->second : c;
       }
       segs.push_back({symbol, false});
     }
+    if (detail == Detail::Fine) glidesAfterTheNucleus(segs, first, sym);
     if (stressed) {
       for (std::size_t j = first; j < segs.size(); ++j) {
         if (isVowel(segs[j].symbol)) {
@@ -157,7 +193,7 @@ BroadWord broadFromEspeak(std::string_view line) {
       }
     }
   }
-  return finish(std::move(segs));
+  return finish(std::move(segs), sym);
 }
 
 }  // namespace korali::tts::testing

@@ -14,6 +14,11 @@
 // followed by a vowel becomes u; s and z not followed by a vowel become s.
 // Mid vowels (e/E, o/O) and a/& are merged: their choice is lexical and the two systems
 // pick them by different rules; the synthesizer still receives our finer names.
+//
+// The fine transcription keeps apart what the broad one merges, except a/&: open e and o
+// are 3 and c (our eh oh, espeak-ng's E O), and the glides are j and w (our y w; espeak-ng's
+// j w, and any vowel after the first in one of its units, as in eI or iU); lh is l j, a coda
+// l is w.
 #pragma once
 
 #include <string>
@@ -27,9 +32,11 @@ struct BroadWord {
   std::string stressKey;  // the stressed vowel and the number of vowels after it, or empty
 };
 
+enum class Detail { Broad, Fine };
+
 // Our phoneme lines of one word (">" and "¨" markers kept, pauses and headers left out).
-BroadWord broadFromOurs(const std::vector<std::string>& phonemes);
+BroadWord broadFromOurs(const std::vector<std::string>& phonemes, Detail detail = Detail::Broad);
 // One line of espeak-ng's output for one word.
-BroadWord broadFromEspeak(std::string_view line);
+BroadWord broadFromEspeak(std::string_view line, Detail detail = Detail::Broad);
 
 }  // namespace korali::tts::testing

@@ -2,7 +2,10 @@
 // system word list, in a common broad transcription (see BroadTranscription.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -21,6 +24,7 @@ using testing::TempFolder;
 
 constexpr const char* kWordList = "/usr/share/dict/brazilian";
 constexpr std::size_t kSampleSize = 5000;
+constexpr std::size_t kRandomSize = 3000;
 
 bool isSampleWord(const std::string& cp1252) {
   static constexpr std::string_view kLetters =
@@ -30,7 +34,8 @@ bool isSampleWord(const std::string& cp1252) {
          cp1252.find_first_of(kVowels) != std::string::npos;
 }
 
-// Every n-th lower-case word with a vowel, n chosen so that the sample has kSampleSize words.
+// Every n-th lower-case word with a vowel, n chosen so that the sample has kSampleSize words;
+// with KORALI_QUALITY_SEED set, kRandomSize words drawn with that seed instead.
 std::vector<std::string> sampleWords() {
   std::ifstream in(kWordList);
   std::vector<std::string> words;
@@ -39,6 +44,12 @@ std::vector<std::string> sampleWords() {
     if (word && isSampleWord(*word)) words.push_back(*word);
   }
   std::vector<std::string> sample;
+  if (const char* seed = std::getenv("KORALI_QUALITY_SEED")) {
+    std::mt19937 draw(static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)));
+    std::shuffle(words.begin(), words.end(), draw);
+    words.resize(std::min(words.size(), kRandomSize));
+    return words;
+  }
   const std::size_t step = words.size() / kSampleSize;
   for (std::size_t i = 0; step > 0 && sample.size() < kSampleSize; i += step) sample.push_back(words[i]);
   return sample;
@@ -87,6 +98,28 @@ void collectMisses(std::string_view text, std::set<std::string>& misses) {
   setDiphoneGapObserver(nullptr, nullptr);
 }
 
+// i and u against the glides y and w, where the written letters around them mislead: the u
+// of qu and gu is no vowel before the i, an accent earlier makes a final ia/io a glide.
+TEST(DataQuality, VowelsAndGlidesAreToldApart) {
+  const std::string folder = testing::installedDataFolder();
+  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
+                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}));
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"aqui", {"a", "\xA8" "k", ">i"}},
+      {"quilo", {"\xA8" "k", ">i", "\xA8" "l", "u"}},
+      {"guia", {"\xA8" "g", ">i", "@"}},
+      {"máquina", {"m", ">a", "\xA8" "k", "i", "n", "@"}},
+      {"pai", {"\xA8" "p", ">a", "y"}},
+      {"prêmio", {"p", "\xA8" "r", ">e", "m", "y", "u"}},
+      {"macio", {"m", "a", "\xA8" "s", ">i", "w"}},
+      {"guarda", {"\xA8" "g", "w", ">a", "r", "\xA8" "d", "@"}},
+      {"atuávamos", {"a", "\xA8" "t", "w", ">a", "\xA8" "v", "a", "m", "u", "s2"}},
+  };
+  for (const auto& [word, phonemes] : cases) {
+    EXPECT_EQ(wordPhonemes(ttsPhonemeList(platform::cp1252(word))), phonemes) << word;
+  }
+}
+
 TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
   if (!std::ifstream(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
   const std::string folder = testing::installedDataFolder();
@@ -95,12 +128,12 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
       << ttsLastError();
   ttsSetFactors(0.8, 1.0);
   const auto words = sampleWords();
-  ASSERT_EQ(words.size(), kSampleSize);
+  ASSERT_EQ(words.size(), std::getenv("KORALI_QUALITY_SEED") ? kRandomSize : kSampleSize);
   TempFolder dir{"tts"};
   const auto espeak = espeakLines(words, dir);
   ASSERT_EQ(espeak.size(), words.size()) << "espeak-ng must print one line per word";
 
-  std::size_t sameWord = 0, sameStress = 0;
+  std::size_t sameWord = 0, sameStress = 0, sameFine = 0;
   std::set<std::string> misses;
   std::string report;
   std::string paragraph;
@@ -109,9 +142,12 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
     const auto theirs = testing::broadFromEspeak(espeak[i]);
     sameWord += ours.segments == theirs.segments ? 1 : 0;
     sameStress += ours.stressKey == theirs.stressKey ? 1 : 0;
-    if (ours.segments != theirs.segments || ours.stressKey != theirs.stressKey) {
-      report += platform::cp1252ToUtf8(words[i]) + "\t" + ours.segments + " " + ours.stressKey + "\t" +
-                theirs.segments + " " + theirs.stressKey + "\t" + espeak[i] + "\n";
+    const auto oursFine = testing::broadFromOurs(wordPhonemes(ttsPhonemeList(words[i])), testing::Detail::Fine);
+    const auto theirsFine = testing::broadFromEspeak(espeak[i], testing::Detail::Fine);
+    sameFine += oursFine.segments == theirsFine.segments ? 1 : 0;
+    if (oursFine.segments != theirsFine.segments || ours.stressKey != theirs.stressKey) {
+      report += platform::cp1252ToUtf8(words[i]) + "\t" + oursFine.segments + " " + ours.stressKey + "\t" +
+                theirsFine.segments + " " + theirs.stressKey + "\t" + espeak[i] + "\n";
     }
     collectMisses(words[i], misses);
     paragraph += words[i] + (i % 12 == 11 ? ".\n" : " ");
@@ -123,11 +159,14 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
 
   const double wordShare = 100.0 * static_cast<double>(sameWord) / static_cast<double>(words.size());
   const double stressShare = 100.0 * static_cast<double>(sameStress) / static_cast<double>(words.size());
-  std::cout << "whole words agreeing: " << wordShare << " %, stressed vowels agreeing: " << stressShare
-            << " %, diphones missing: " << misses.size() << "\n";
+  const double fineShare = 100.0 * static_cast<double>(sameFine) / static_cast<double>(words.size());
+  std::cout << "whole words agreeing: " << wordShare << " % (fine: " << fineShare
+            << " %), stressed vowels agreeing: " << stressShare << " %, diphones missing: " << misses.size() << "\n";
   RecordProperty("wholeWordAgreement", std::to_string(wordShare));
+  RecordProperty("fineWordAgreement", std::to_string(fineShare));
   RecordProperty("stressedVowelAgreement", std::to_string(stressShare));
   EXPECT_GE(wordShare, 90.0);
+  EXPECT_GE(fineShare, 95.0);
   EXPECT_GE(stressShare, 97.0);
   EXPECT_TRUE(misses.empty()) << [&misses] {
     std::string all;

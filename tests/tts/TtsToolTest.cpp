@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -58,7 +59,7 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
   } cases[] = {
       {"Rede segura", "", samplesOfTexts({"Rede segura"})},
       {"", "Rede segura\r\nSinal forte\n", samplesOfTexts({"Rede segura", "Sinal forte"})},
-      {"--pho", "; a comment\na 100 50 120\n_ 50\n", 16 * 150},
+      {"--pho", "; a comment\na 100 50 120\n\n_ 50\n", 16 * 150},
   };
   for (const auto& c : cases) {
     const ToolRun tool = run(c.arguments, c.input);
@@ -66,6 +67,8 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
     ASSERT_GE(tool.wav.size(), 44u) << c.arguments;
     EXPECT_EQ(le32(tool.wav, 40), tool.wav.size() - 44) << c.arguments;
     EXPECT_EQ(samplesOf(tool.wav.substr(44)), countUpTo(c.samples)) << c.arguments;
+    const auto log = calls();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "write "), 0) << "an empty line inside is not sent";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 
 #include "diphone/DiphoneDatabase.h"
@@ -118,22 +119,41 @@ double spokenSeconds(const std::filesystem::path& path) {
     return first == levels.end() ? 0 : static_cast<double>(last.base() - first) / wave.rate;
 }
 
-TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
+// Each line said by korali-say and by espeak-ng takes the same time within the tolerance.
+void expectDurationsNearEspeak(const std::vector<const char*>& lines, double tolerance) {
     ASSERT_TRUE(std::filesystem::exists(program("korali-say"))) << "korali-say is built by the project";
-    for (const char* line : {"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
-                             "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"}) {
+    for (const char* line : lines) {
         const TempFolder work{"voice"};
         const auto ours = work.path() / "ours.wav";
         const auto theirs = work.path() / "espeak.wav";
-        runCommand(voiceEnvironment(work, "wav:" + ours.string()) + "'" + program("korali-say").string() + "' '" +
-                   line + "' > /dev/null");
+        const std::string environment = voiceEnvironment(work, "wav:" + ours.string());
+        // The capture holds the reader's punctuation pauses as a listener hears them; they
+        // come from the settings, not from the voice, so the voices' speech is compared without.
+        std::ofstream(work.path() / "Korali" / "Korali.ini", std::ios::app)
+            << "[SINTETIZADOR]\r\nPAUSAPONTO3=0\r\nPAUSAVIRG3=0\r\nPAUSADOISPONTOS3=0\r\n";
+        runCommand(environment + "'" + program("korali-say").string() + "' '" + line + "' > /dev/null");
         runCommand("espeak-ng -v pt-br -w '" + theirs.string() + "' '" + line + "'");
         const double ourSeconds = spokenSeconds(ours);
         const double espeakSeconds = spokenSeconds(theirs);
         std::cout << line << ": " << ourSeconds << " s, espeak-ng " << espeakSeconds << " s\n";
         ASSERT_GT(espeakSeconds, 0) << line;
-        EXPECT_NEAR(ourSeconds / espeakSeconds, 1.0, 0.3) << line;
+        EXPECT_NEAR(ourSeconds / espeakSeconds, 1.0, tolerance) << line;
     }
+}
+
+TEST(VoiceSound, LinesLastAboutAsLongAsEspeakSaysThem) {
+    expectDurationsNearEspeak({"Detector de redes WIFI - v 1.0", "Número de interfaces de rede: 2", "Rede segura",
+                               "Sinal: 75%", "Algoritmos: RSNA_PSK CCMP"},
+                              0.3);
+}
+
+// The report's lines of words (the lines above also say a dash and an underscore, which
+// espeak-ng leaves unsaid, and spell what it reads as words).
+TEST(VoiceSound, ReportLinesOfWordsTakeEspeaksTimeWithinAFifth) {
+    expectDurationsNearEspeak({"Número de interfaces de rede: 2", "Rede segura", "Rede aberta", "Sinal: 75%",
+                               "Fim da varredura de redes", "Erro ao enumerar as interfaces de rede Wifi",
+                               "Não foi possível abrir a interface de redes móveis"},
+                              0.2);
 }
 
 }  // namespace

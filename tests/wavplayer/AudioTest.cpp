@@ -2,6 +2,9 @@
 // capture files and the WAV image parser.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <vector>
 
@@ -203,6 +206,37 @@ TEST_F(Capture, WritesExactlyTheQueuedBytesWithAValidHeaderAfterEachBuffer) {
   writeAudioBuffer(device, b.data(), b.size(), 2);
   EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {10, 20, 30, 40, 50}, {}, 1));
   EXPECT_EQ(takeMessages().size(), 2u);
+}
+
+// A real device plays silence while nothing is queued; buffers of one sound follow without a gap.
+TEST_F(Capture, TimeWithNothingQueuedIsCapturedAsSilence) {
+  const struct {
+    AudioFormat format;
+    const char* file;
+    std::uint8_t silent;
+  } cases[] = {{kVoice, "out.wav", 128}, {AudioFormat{16000, 16, 2}, "out-2.wav", 0}};
+  for (const auto& c : cases) {
+    const AudioDevice device = open(c.format);
+    const std::vector<std::uint8_t> a = {1, 2, 3, 4}, b = {5, 6, 7, 8}, d = {9, 10, 11, 12};
+    writeAudioBuffer(device, a.data(), a.size(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    writeAudioBuffer(device, b.data(), b.size(), 2);
+    writeAudioBuffer(device, d.data(), d.size(), 3);
+    closeAudioDevice(device);
+
+    const auto file = readFile(path(c.file));
+    const std::string bytes(file.begin() + std::min<std::size_t>(44, file.size()), file.end());
+    const std::size_t frame = c.format.channels * c.format.bitsPerSample / 8u;
+    const std::size_t pause = bytes.size() - a.size() - b.size() - d.size();
+    EXPECT_EQ(bytes.substr(0, 4), "\x01\x02\x03\x04") << c.file;
+    EXPECT_EQ(bytes.substr(4, pause), std::string(pause, static_cast<char>(c.silent))) << c.file;
+    EXPECT_EQ(bytes.substr(4 + pause), "\x05\x06\x07\x08\x09\x0A\x0B\x0C") << c.file;
+    EXPECT_EQ(pause % frame, 0u) << c.file;
+    // At least the 200 ms slept; the bound above only allows for a slow machine.
+    const double seconds = static_cast<double>(pause / frame) / c.format.sampleRate;
+    EXPECT_GE(seconds, 0.195) << c.file;
+    EXPECT_LE(seconds, 1.0) << c.file;
+  }
 }
 
 TEST_F(Capture, AnotherFormatStartsTheNextFileAndTheSameFormatAppends) {

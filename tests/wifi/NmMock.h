@@ -11,8 +11,9 @@ namespace korali::test {
 
 class NmMock {
  public:
-  // Scenarios of nm_mock.py: "report", "many", "odd", "empty" (a bus with NetworkManager and
-  // nothing else); "bare" gives a bus without NetworkManager.
+  // Scenarios of nm_mock.py: "report", "many", "odd", "hung" (devices that do not answer),
+  // "empty" (a bus with NetworkManager and nothing else); "bare" gives a bus without
+  // NetworkManager.
   explicit NmMock(const std::string& scenario);
   ~NmMock();
   NmMock(const NmMock&) = delete;

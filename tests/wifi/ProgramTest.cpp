@@ -114,6 +114,15 @@ TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEndsInFailure) {
   EXPECT_TRUE(audible(run.sound));
 }
 
+// The voice's start failure is the end of the program, and a failure: its message, Enter, code 1.
+TEST(KoraliWifiVoice, AVoiceThatCannotStartEndsTheProgramInFailure) {
+  testing::VoiceFixture voice;
+  voice.writeSettings("[TRADUTOR]\r\nDIRDIFONES=c:\\nada\r\n");
+  const ProgramRun run = runProgram(voice, "none", {2});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.screen.rfind("Erro de inicialização: 1\n", 0), 0u) << run.screen;
+}
+
 // The Portuguese TTS chosen in the settings, on the stand-in synthesizer whose samples count
 // 1, 2, 3 ... through everything it was asked to say.
 class KoraliWifiWithTheTts : public KoraliWifi {

@@ -105,6 +105,20 @@ TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
   WlanCloseHandle(handle, nullptr);
 }
 
+// Devices that never answer are not "no devices": the listing fails, so the user hears an
+// error instead of "Número de interfaces de rede: 0".
+TEST(WlanNetworkManager, DevicesThatDoNotAnswerFailTheListing) {
+  test::NmMock mock("hung");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  ASSERT_EQ(error, ERROR_SUCCESS);
+  WLAN_INTERFACE_INFO_LIST* list = nullptr;
+  EXPECT_NE(WlanEnumInterfaces(handle, nullptr, &list), ERROR_SUCCESS);
+  if (list) WlanFreeMemory(list);
+  WlanCloseHandle(handle, nullptr);
+}
+
 // The user hears only that the service cannot be opened; standard error says why.
 TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   {

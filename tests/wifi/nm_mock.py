@@ -106,7 +106,16 @@ def odd(s):
     s.connect(wlan0, s.profile('Longo', b'X' * 40), long_name)
 
 
-SCENARIOS = {'report': report, 'many': many, 'odd': odd, 'empty': lambda s: None}
+def hung(s):
+    """Three Wi-Fi devices whose properties are answered only after the client's call timeout."""
+    for i in range(3):
+        path = s.device('wlan%d' % i, 'wlan%d' % i, DISCONNECTED, '02:00:00:00:01:%02X' % i)
+        device = dbus.Interface(s.bus.get_object(NM, path), dbusmock.MOCK_IFACE)
+        device.AddMethod('org.freedesktop.DBus.Properties', 'GetAll', 's', 'a{sv}',
+                         'import time; time.sleep(6); ret = {}')
+
+
+SCENARIOS = {'report': report, 'many': many, 'odd': odd, 'hung': hung, 'empty': lambda s: None}
 
 
 def main():

@@ -8,8 +8,9 @@
 namespace korali::br4 {
 namespace {
 
-// Slow speech keeps the phonemes' steady parts long; level 75 is about 118 Hz, range 0 flat.
-constexpr int kRate = 100, kPitch = 75, kRange = 0;
+// Measured on the recogniser and the cepstral distance, carriers at a brisk rate beat slow ones;
+// level 75 is about 118 Hz, range 0 flat.
+constexpr int kRate = 190, kPitch = 75, kRange = 0;
 
 struct Event {
   std::string name;

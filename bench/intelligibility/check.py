@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Intelligibility check: how often a machine recogniser mishears a voice.
+
+A voice is a command that writes a WAV file for a text; {text} and {wav} in it are replaced
+(the text is shell-quoted). Every voice goes through the same channel (11,025 Hz 8-bit, padding,
+faint noise) and is heard by pocketsphinx's en-us acoustic model with a Portuguese lexicon made
+from espeak-ng's phonemes mapped onto en-us phones (the built-in voice's own phoneme strings
+added as alternatives), over closed vocabularies:
+  words      single words, each chosen among the whole vocabulary;
+  sentences  every word of a sentence chosen among itself and its 9 nearest sound-alikes.
+Its absolute figures say nothing about people; the gap between voices on the same items does.
+
+  bench/intelligibility/check.py [--build build] [--words 200] [--sentences 60]
+      [--voice NAME=COMMAND ...]
+Without --voice: espeak-ng pt-br and the built-in voice of the build folder.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+DATA = os.path.join(SOURCE, "tests", "voice", "data")
+MODEL = "/usr/share/pocketsphinx/model/en-us/en-us"
+WORD = re.compile(r"[A-Za-zÀ-ÿ]+")
+
+# espeak-ng's Brazilian Portuguese phonemes (its ASCII notation) as en-us phones.
+ESPEAK_PHONES = {
+    "tS": ["CH"], "dZ": ["JH"], "n^": ["N", "Y"], "l^": ["L", "Y"],
+    "a": ["AA"], "&": ["AH"], "E": ["EH"], "e": ["EY"], "i": ["IY"], "y": ["IH"], "I": ["Y"],
+    "O": ["AO"], "o": ["OW"], "u": ["UW"], "U": ["UH"], "j": ["Y"], "w": ["W"], "@": ["AH"],
+    "p": ["P"], "b": ["B"], "t": ["T"], "d": ["D"], "k": ["K"], "g": ["G"], "f": ["F"], "v": ["V"],
+    "s": ["S"], "z": ["Z"], "S": ["SH"], "Z": ["ZH"], "m": ["M"], "n": ["N"], "N": ["N"],
+    "l": ["L"], "r": ["R"], "*": ["R"], "R": ["R"], "x": ["HH"], "h": ["HH"],
+}
+# The built-in voice's rule symbols (see data/difones/README.md) as en-us phones.
+RULE_PHONES = {
+    "tch": ["CH"], "dj": ["JH"], "nh": ["N", "Y"], "lh": ["L", "Y"], "rr": ["HH"], "ks": ["K", "S"],
+    "kw": ["K", "W"], "gw": ["G", "W"],
+    "a^": ["AH"], "e^": ["EY"], "o^": ["OW"], "a~": ["AH", "N"], "e~": ["EY", "N"], "i~": ["IY", "N"],
+    "o~": ["OW", "N"], "u~": ["UW", "N"],
+    "a": ["AA"], "e": ["EH"], "i": ["IY"], "o": ["AO"], "u": ["UW"], "y": ["Y"], "w": ["W"],
+    "p": ["P"], "b": ["B"], "t": ["T"], "d": ["D"], "k": ["K"], "g": ["G"], "f": ["F"], "v": ["V"],
+    "s": ["S"], "z": ["Z"], "x": ["SH"], "j": ["ZH"], "m": ["M"], "n": ["N"], "l": ["L"], "r": ["R"],
+}
+
+
+def to_phones(text, table):
+    keys = sorted(table, key=len, reverse=True)
+    phones, at = [], 0
+    while at < len(text):
+        for key in keys:
+            if text.startswith(key, at):
+                phones += table[key]
+                at += len(key)
+                break
+        else:
+            at += 1  # stress marks, syllable marks, pauses
+    return phones
+
+
+def run(command, **kw):
+    return subprocess.run(command, shell=True, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def espeak_phones(words):
+    text = "".join(w + "\n\n" for w in words)
+    out = run("espeak-ng -v pt-br -q -x", input=text)
+    lines = [line for line in out.splitlines() if line.strip()]
+    return [to_phones(line, ESPEAK_PHONES) for line in lines]
+
+
+def rule_phones(words, build):
+    with tempfile.TemporaryDirectory() as home:
+        os.makedirs(os.path.join(home, "Korali"))
+        with open(os.path.join(home, "Korali", "Korali.ini"), "w") as ini:
+            ini.write("[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n")
+        env = dict(os.environ, XDG_CONFIG_HOME=home, KORALI_CONSOLE="headless", KORALI_AUDIO="null",
+                   KORALI_DRIVE_C=os.path.join(build, "share", "korali"))
+        out = run(shlex.quote(os.path.join(build, "bin", "korali-phonemes")), input="\n".join(words) + "\n", env=env)
+    return [to_phones(line.split("\t")[0].lower(), RULE_PHONES) for line in out.splitlines()]
+
+
+def distance(a, b):
+    row = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        prev, row[0] = row[0], i
+        for j, y in enumerate(b, 1):
+            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (x != y))
+    return row[-1]
+
+
+def read_items():
+    sentences = [line.strip() for line in open(os.path.join(DATA, "frases.txt"), encoding="utf-8") if line.strip()]
+    vocabulary = set()
+    for name in ("prosa.txt", "frases.txt"):
+        vocabulary |= {w.lower() for w in WORD.findall(open(os.path.join(DATA, name), encoding="utf-8").read())}
+    return sorted(w for w in vocabulary if len(w) >= 2), sentences
+
+
+class Lexicon:
+    def __init__(self, words, build):
+        self.ids = {w: "w%04d" % i for i, w in enumerate(words)}
+        self.phones = {}
+        for w, theirs, ours in zip(words, espeak_phones(words), rule_phones(words, build)):
+            self.phones[w] = [p for p in (theirs, ours) if p]
+
+    def write(self, path):
+        with open(path, "w") as out:
+            for w, prons in self.phones.items():
+                for n, pron in enumerate(dict.fromkeys(tuple(p) for p in prons)):
+                    out.write("%s%s %s\n" % (self.ids[w], "" if n == 0 else "(%d)" % (n + 1), " ".join(pron)))
+
+    def nearest(self, word, count):
+        mine = self.phones[word][0]
+        others = sorted((distance(mine, p[0]), w) for w, p in self.phones.items() if w != word)
+        return [word] + [w for _, w in others[:count]]
+
+
+def channel(wav, out):
+    """The common channel: level, 11,025 Hz 8-bit, 0.3 s of padding, faint noise, 16 kHz for the recogniser."""
+    low = out + ".8.wav"
+    run("sox %s -c 1 -r 11025 -b 8 -e unsigned-integer %s gain -n -3 pad 0.3 0.3" % (wav, low))
+    run("sox -R %s -r 16000 -b 16 -e signed-integer %s.16.wav" % (low, out))
+    run("sox -R -n -r 16000 -b 16 -c 1 %s.noise.wav synth $(soxi -D %s.16.wav) whitenoise vol 0.004" % (out, out))
+    run("sox -m %s.16.wav %s.noise.wav %s" % (out, out, out))
+
+
+def recognise(wav, grammar, dictionary):
+    out = run("pocketsphinx_continuous -hmm %s -dict %s -jsgf %s -infile %s -logfn /dev/null"
+              % (MODEL, dictionary, grammar, wav))
+    return out.split()
+
+
+def say(voice, text, wav):
+    subprocess.run(voice.replace("{text}", shlex.quote(text)).replace("{wav}", shlex.quote(wav)),
+                   shell=True, check=True, cwd=SOURCE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def grammar(path, slots):
+    with open(path, "w") as out:
+        out.write("#JSGF V1.0;\ngrammar g;\npublic <s> = %s;\n" % " ".join("( %s )" % " | ".join(s) for s in slots))
+
+
+def check(name, voice, lexicon, test_words, sentences, work, jobs):
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    dictionary = os.path.join(work, "lexicon.dict")
+    word_grammar = os.path.join(work, "words.gram")
+
+    def one_word(i_word):
+        i, word = i_word
+        wav = os.path.join(folder, "w%d.wav" % i)
+        say(voice, word, wav)
+        channel(wav, wav + ".heard.wav")
+        heard = recognise(wav + ".heard.wav", word_grammar, dictionary)
+        return heard == [lexicon.ids[word]]
+
+    def one_sentence(i_sentence):
+        i, (text, slots) = i_sentence
+        wav = os.path.join(folder, "s%d.wav" % i)
+        say(voice, text, wav)
+        channel(wav, wav + ".heard.wav")
+        path = os.path.join(folder, "s%d.gram" % i)
+        grammar(path, [[lexicon.ids[w] for w in slot] for slot in slots])
+        heard = [re.sub(r"\(\d+\)$", "", h) for h in recognise(wav + ".heard.wav", path, dictionary)]
+        truth = [lexicon.ids[slot[0]] for slot in slots]
+        return sum(1 for n, t in enumerate(truth) if n >= len(heard) or heard[n] != t), len(truth)
+
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        words_right = list(pool.map(one_word, enumerate(test_words)))
+        slots = list(pool.map(one_sentence, enumerate(sentences)))
+    wrong_words = 100.0 * words_right.count(False) / max(1, len(words_right))
+    wrong_slots = 100.0 * sum(w for w, _ in slots) / max(1, sum(n for _, n in slots))
+    return wrong_words, wrong_slots
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--words", type=int, default=200)
+    parser.add_argument("--sentences", type=int, default=60)
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--voice", action="append", default=[], metavar="NAME=COMMAND")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    voices = [v.split("=", 1) for v in args.voice] or [
+        ["espeak-ng pt-br", "espeak-ng -v pt-br -w {wav} {text}"],
+        ["built-in voice", "KORALI_BUILD=%s %s {text} {wav}" % (shlex.quote(build), os.path.join(HERE, "builtin-voice.sh"))],
+    ]
+    vocabulary, sentences = read_items()
+    lexicon = Lexicon(vocabulary, build)
+    # Words of four letters or more: shorter ones are near-homophones for every voice (a, à, as).
+    candidates = [w for w in vocabulary if len(w) >= 4]
+    step = max(1, len(candidates) // args.words)
+    test_words = candidates[::step][:args.words]
+    items = []
+    for text in sentences[:args.sentences]:
+        words = [w.lower() for w in WORD.findall(text)]
+        items.append((text, [lexicon.nearest(w, 9) for w in words if w in lexicon.ids]))
+    with tempfile.TemporaryDirectory() as work:
+        lexicon.write(os.path.join(work, "lexicon.dict"))
+        grammar(os.path.join(work, "words.gram"), [[lexicon.ids[w] for w in vocabulary]])
+        print("%-24s %12s %16s" % ("voice", "words wrong", "sentence words"))
+        print("%-24s %12s %16s" % ("", "(%d of %d)" % (len(test_words), len(vocabulary)),
+                                    "(%d sentences)" % len(items)))
+        for name, command in voices:
+            words, slots = check(re.sub(r"\W+", "_", name), command, lexicon, test_words, items, work, args.jobs)
+            print("%-24s %11.1f%% %15.1f%%" % (name, words, slots))
+            sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,59 @@
+// A database file that is cut short or contradicts itself is refused, never trusted.
+#include <cstring>
+
+#include "tests/synth/SynthTesting.h"
+
+namespace korali::synth::testing {
+namespace {
+
+using DatabaseTest = TinyVoiceTest;
+
+void put32(std::string& bytes, std::size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
+
+TEST_F(DatabaseTest, DamagedFilesAreRefusedWithAnError) {
+  const std::string good = folder_.read("tiny");
+  ASSERT_GT(good.size(), 200u);
+  // Header: magic, version, rate, period, phonemes, diphones, marks, samples, info length;
+  // then the info, 4 phonemes of 9 bytes, and diphones of 32 bytes.
+  const std::size_t diphones = 40 + 29 + 4 * 9;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const auto with = [&](std::size_t at, uint32_t value) {
+    std::string bytes = good;
+    put32(bytes, at, value);
+    return bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"not a database", "RIFF" + good.substr(4)},
+      {"cut by one byte", good.substr(0, good.size() - 1)},
+      {"cut in the header", good.substr(0, 20)},
+      {"one byte too many", good + "x"},
+      {"unknown version", with(8, 2)},
+      {"more samples than the file", with(32, 0x0FFFFFFF)},
+      {"huge phoneme count", with(20, 0xFFFFFFFF)},
+      {"zero period", with(16, 0)},
+      {"diphone samples beyond the end", with(diphones + 4, 0x7FFFFFFF)},
+      {"cut points out of order", with(diphones + 16, 0xFFFFFF)},
+      {"diphone of a phoneme that is not there", [&] {
+         std::string bytes = good;
+         bytes[diphones] = 9;
+         return bytes;
+       }()},
+      {"marks beyond the diphone", with(diphones + 32 * 16 + 4 * 9, 0xFFFFF)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    close_MBR();
+    folder_.write("bad", c.bytes);
+    EXPECT_EQ(init_MBR(folder_.file("bad").c_str()), -MBR_ERROR_BAD_DATABASE);
+    EXPECT_EQ(lastError_MBR(), MBR_ERROR_BAD_DATABASE);
+    EXPECT_EQ(write_MBR("a 100\n"), -MBR_ERROR_NO_DATABASE);
+  }
+  EXPECT_EQ(init_MBR(voice_.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace korali::synth::testing

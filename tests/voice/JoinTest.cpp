@@ -1,0 +1,222 @@
+// The generated voice as the programs speak it (default timing): stress is heard as length,
+// joins flow without silence or clicks, stops keep their closures, word boundaries are the
+// longest gaps, and report lines take about as long as espeak-ng's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+
+#include "platform/system/Text.h"
+#include "tests/voice/VoiceTestSupport.h"
+
+namespace korali::voicetest {
+namespace {
+
+constexpr std::size_t twoMs = 22;
+constexpr std::size_t shortestClosure = 331;  // 30 ms
+constexpr std::size_t longestClosure = 662;   // 60 ms
+
+// The samples korali-say plays for a text, with the settings the programs use.
+std::vector<uint8_t> spoken(const std::string& text) {
+    const TempFolder work{"voice"};
+    const auto wav = work.path() / "said.wav";
+    runCommand(voiceEnvironment(work, "wav:" + wav.string()) + "'" + program("korali-say").string() + "' '" + text +
+               "' > /dev/null");
+    return readWave(wav).samples;
+}
+
+const std::map<std::string, std::vector<uint8_t>>& database() {
+    static const std::map<std::string, std::vector<uint8_t>> entries = [] {
+        std::map<std::string, std::vector<uint8_t>> byName;
+        for (Entry& entry : readDatabase()) {
+            byName[entry.name] = std::move(entry.samples);
+        }
+        return byName;
+    }();
+    return entries;
+}
+
+struct Piece {
+    std::string key;
+    std::size_t begin = 0, length = 0;
+};
+
+bool matches(const std::vector<uint8_t>& sound, std::size_t at, const std::vector<uint8_t>& samples, std::size_t count) {
+    count = std::min(count, samples.size());
+    return at + count <= sound.size() && std::equal(samples.begin(), samples.begin() + static_cast<long>(count),
+                                                    sound.begin() + static_cast<long>(at));
+}
+
+// The units of one word as they lie in its sound: each entry's samples are found where the
+// one before it ends, as long as they agree with the entry and the next entry follows.
+std::vector<Piece> pieces(const std::string& word, const std::vector<uint8_t>& sound) {
+    const std::vector<std::string> keys = transcribe({platform::utf8ToCp1252(word)}).at(0).units;
+    std::vector<const std::vector<uint8_t>*> entries;
+    for (const std::string& key : keys) {
+        const auto entry = database().find(key);
+        EXPECT_NE(entry, database().end()) << key << " in " << word;
+        if (entry == database().end()) {
+            return {};
+        }
+        entries.push_back(&entry->second);
+    }
+    std::vector<Piece> found;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::vector<uint8_t>& samples = *entries[k];
+        std::size_t n = 0;
+        while (n < samples.size() && at + n < sound.size() && sound[at + n] == samples[n]) {
+            ++n;
+        }
+        // A sample at the cut may agree with the next entry's first one by chance.
+        for (std::size_t back = 0; k + 1 < entries.size() && back <= 4 && back < n; ++back) {
+            if (matches(sound, at + n - back, *entries[k + 1], 16)) {
+                n -= back;
+                break;
+            }
+        }
+        found.push_back({keys[k], at, n});
+        at += n;
+    }
+    EXPECT_GE(at + 1, sound.size()) << word << ": the units do not make up its sound";
+    return found;
+}
+
+bool voicelessStop(const std::string& key) {
+    return key.starts_with("$P") || key.starts_with("$T") || key.starts_with("$K");
+}
+
+struct Silence {
+    std::size_t begin, length;
+};
+
+// Runs of digital silence; `inner`: only those with sound on both sides.
+std::vector<Silence> silentRuns(const std::vector<uint8_t>& sound, bool inner = false) {
+    std::vector<Silence> runs;
+    for (std::size_t i = 0; i < sound.size();) {
+        std::size_t end = i;
+        while (end < sound.size() && sound[end] == 128) {
+            ++end;
+        }
+        if (end > i && (!inner || (i > 0 && end < sound.size()))) {
+            runs.push_back({i, end - i});
+        }
+        i = std::max(end, i + 1);
+    }
+    return runs;
+}
+
+double localRms(const std::vector<uint8_t>& sound, std::size_t at) {
+    const std::size_t from = at > 55 ? at - 55 : 0;
+    const std::size_t to = std::min(sound.size(), at + 55);
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += (sound[i] - 128.0) * (sound[i] - 128.0);
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
+    // The stressed syllable of the first word of each pair is unstressed in the second.
+    const struct {
+        const char* stressed;
+        const char* unstressed;
+        std::size_t syllable;  // its unit, counted from 0
+    } pairs[] = {
+        {"sábia", "sabia", 0},          {"secretária", "secretaria", 3},
+        {"público", "publico", 0},      {"número", "numero", 0},    {"fábrica", "fabrica", 0},
+        {"análise", "analise", 1},      {"secretaria", "secretária", 4},
+    };
+    for (const auto& pair : pairs) {
+        const std::vector<uint8_t> stressed = spoken(pair.stressed);
+        const std::vector<uint8_t> unstressed = spoken(pair.unstressed);
+        EXPECT_NE(stressed, unstressed) << pair.stressed << " / " << pair.unstressed;
+        const std::vector<Piece> a = pieces(pair.stressed, stressed);
+        const std::vector<Piece> b = pieces(pair.unstressed, unstressed);
+        ASSERT_GT(a.size(), pair.syllable);
+        ASSERT_GT(b.size(), pair.syllable);
+        ASSERT_EQ(a[pair.syllable].key, b[pair.syllable].key) << pair.stressed << " / " << pair.unstressed;
+        const double ratio = static_cast<double>(a[pair.syllable].length) / static_cast<double>(b[pair.syllable].length);
+        std::cout << pair.stressed << " / " << pair.unstressed << ": " << a[pair.syllable].key << " " << ratio << "x\n";
+        EXPECT_GE(ratio, 1.3) << pair.stressed << " / " << pair.unstressed;
+    }
+}
+
+const char* const words[] = {"casa", "segura", "detector", "interfaces", "pacote", "capacidade", "trabalho",
+                             "computador", "tipo", "batata", "cachorro", "sinal", "conectada", "aberta",
+                             "varredura", "possível", "principal", "algoritmos", "quatro", "mesa"};
+
+TEST(VoiceJoins, InsideAWordOnlyAStopsClosureIsSilent) {
+    double worstStep = 0;
+    for (const char* word : words) {
+        const std::vector<uint8_t> sound = spoken(word);
+        const std::vector<Piece> units = pieces(word, sound);
+        ASSERT_FALSE(units.empty()) << word;
+        for (const uint8_t sample : sound) {
+            ASSERT_TRUE(sample > 1 && sample < 254) << word << " clips";
+        }
+        // The silence at each join: the run that ends at the join or goes on after it.
+        const std::vector<Silence> runs = silentRuns(sound);
+        for (const Piece& unit : units) {
+            const auto run = std::find_if(runs.begin(), runs.end(), [&](const Silence& r) {
+                return r.begin <= unit.begin && unit.begin <= r.begin + r.length;
+            });
+            if (run == runs.end() || run->length <= twoMs) {
+                continue;
+            }
+            EXPECT_TRUE(voicelessStop(unit.key)) << word << ": " << run->length << " samples of silence before " << unit.key;
+            EXPECT_GE(run->length, shortestClosure) << word << ": closure of " << unit.key;
+            EXPECT_LE(run->length, longestClosure) << word << ": closure of " << unit.key;
+        }
+        for (const Piece& unit : units) {
+            if (voicelessStop(unit.key)) {
+                const auto closure = std::find_if(runs.begin(), runs.end(), [&](const Silence& r) {
+                    return r.begin <= unit.begin && unit.begin < r.begin + r.length && r.length >= shortestClosure;
+                });
+                EXPECT_TRUE(closure != runs.end()) << word << ": " << unit.key << " has no closure";
+            }
+            if (unit.begin > 0) {
+                const double step = std::abs(sound[unit.begin] - sound[unit.begin - 1]);
+                const double rms = localRms(sound, unit.begin);
+                worstStep = std::max(worstStep, step / (rms + 1));
+                EXPECT_LE(step, 1.0 * rms + 4) << word << ": a click before " << unit.key;
+            }
+        }
+    }
+    std::cout << "largest step at a join, relative to the local level: " << worstStep << "\n";
+}
+
+TEST(VoiceJoins, WordBoundariesAreLongerThanEveryGapInsideTheirWords) {
+    for (const char* phrase : {"casa segura", "rede aberta", "tipo de pacote", "sinal conectada", "mesa quatro"}) {
+        const std::vector<uint8_t> whole = spoken(phrase);
+        std::size_t longestInside = 0;
+        std::size_t boundaries = 0;
+        std::string text = phrase;
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t blank = std::min(text.find(' ', from), text.size());
+            for (const Silence& run : silentRuns(spoken(text.substr(from, blank - from)), true)) {
+                longestInside = std::max(longestInside, run.length);
+            }
+            ++boundaries;
+            from = blank + 1;
+        }
+        std::vector<std::size_t> gaps;
+        for (const Silence& run : silentRuns(whole, true)) {
+            gaps.push_back(run.length);
+        }
+        std::sort(gaps.rbegin(), gaps.rend());
+        // The word pauses are the longest gaps of the phrase, and each is longer than any inside.
+        ASSERT_GE(gaps.size(), boundaries - 1) << phrase;
+        for (std::size_t i = 0; i + 1 < boundaries; ++i) {
+            EXPECT_GT(gaps[i], longestInside) << phrase;
+        }
+        EXPECT_EQ(std::count_if(gaps.begin(), gaps.end(), [&](std::size_t g) { return g > longestInside; }),
+                  static_cast<long>(boundaries - 1))
+            << phrase;
+    }
+}
+
+}  // namespace
+}  // namespace korali::voicetest

@@ -61,7 +61,7 @@ endif()
 set(korali_unit ${PROJECT_SOURCE_DIR}/braille/server/tactimo.service)
 install(CODE "
   file(READ \"${korali_unit}\" unit)
-  string(REPLACE \"ExecStart=/usr/bin/tactimo\" \"ExecStart=\${CMAKE_INSTALL_PREFIX}/bin/tactimo\" unit \"\${unit}\")
+  string(REPLACE \"=/usr/bin/\" \"=\${CMAKE_INSTALL_PREFIX}/bin/\" unit \"\${unit}\")
   file(WRITE \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" \"\${unit}\")
   file(INSTALL \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")")
 
@@ -75,9 +75,3 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md DESTINATION ${CMAKE_INSTALL_DOC
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-
-# The braille server's systemd user unit, running the installed programs.
-file(READ ${PROJECT_SOURCE_DIR}/braille/server/tactimo.service korali_tactimo_unit)
-string(REPLACE "=/usr/bin/" "=${CMAKE_INSTALL_FULL_BINDIR}/" korali_tactimo_unit "${korali_tactimo_unit}")
-file(WRITE ${CMAKE_BINARY_DIR}/tactimo.service "${korali_tactimo_unit}")
-install(FILES ${CMAKE_BINARY_DIR}/tactimo.service DESTINATION lib/systemd/user)

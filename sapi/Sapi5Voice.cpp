@@ -33,13 +33,18 @@ struct Outstanding {
   std::map<std::size_t, Clock::time_point> deadlines;
   std::set<std::size_t> endedEarly;
   Clock::time_point lastDeadline{};
+  Sapi5Events events;
 };
 
 Outstanding texts;
 
 void onEvent(speechd::Event event, std::size_t id) {
-  if (event == speechd::Event::Begin) return;
   std::lock_guard lock(texts.mutex);
+  if (event == speechd::Event::Begin) {
+    texts.events.begun = Clock::now();
+    return;
+  }
+  if (event == speechd::Event::Cancel) texts.events.cancelled = Clock::now();
   if (texts.deadlines.erase(id) == 0) texts.endedEarly.insert(id);
   texts.changed.notify_all();
 }
@@ -209,6 +214,11 @@ std::vector<Sapi5VoiceEntry> sapi5Voices() {
   if (!speechd::isOpen()) return out;
   for (const auto& v : installedVoices()) out.push_back({v.name, v.language});
   return out;
+}
+
+Sapi5Events sapi5LastEvents() {
+  std::lock_guard lock(texts.mutex);
+  return texts.events;
 }
 
 Sapi5Choice sapi5Choice(const Sapi5Instance& instance) { return stateOf(instance).choice; }

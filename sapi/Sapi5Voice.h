@@ -3,6 +3,7 @@
 // only their class identifiers differ. Main thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct Sapi5VoiceEntry {
   std::string language;
 };
 std::vector<Sapi5VoiceEntry> sapi5Voices();
+
+// When the service last reported a text begun and a text cancelled, for benchmarks.
+struct Sapi5Events {
+  std::chrono::steady_clock::time_point begun{}, cancelled{};
+};
+Sapi5Events sapi5LastEvents();
 
 // The two instances as the dispatcher's servers.
 const SpeechServer& sapi51Server();

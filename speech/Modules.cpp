@@ -23,6 +23,10 @@ void registerSapiServers() {
   registerServerLostCheck(ServerKind::Sapi54, [] { return sapi5Lost(kSapi54); });
 }
 
+// The system voices are offered from the program's start, before any module starts, so that
+// a test may put servers of its own in their place.
+[[maybe_unused]] const bool sapiServersOffered = (registerSapiServers(), true);
+
 }  // namespace
 
 void startModules() {
@@ -33,7 +37,6 @@ void startModules() {
   tts::ttsStart();
   ttsServerStart();
   speechServersStart();
-  registerSapiServers();
   speechOutStart();
 }
 

@@ -12,19 +12,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace korali::testing {
 namespace {
 
-void pointAt(const TempFolder& folder) {
+// Texts go to the daemon of this folder.
+void useRuntimeOf(const TempFolder& folder) {
   std::filesystem::create_directories(folder.path() / "run");
   chmod(folder.file("run").c_str(), 0700);
-  setenv("HOME", folder.path().c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder.file("run").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+}
+
+// A daemon that goes away is not started again by a client from a configuration folder
+// that could be the system's.
+void forbidStarting(const std::string& configHome) {
+  writeFileAt(std::filesystem::path(configHome) / "speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
 }
 
 // The socket can be there, even accept, before the daemon answers: ready means a reply.
@@ -46,23 +54,40 @@ bool answers(const std::string& socketPath) {
 
 }  // namespace
 
-PrivateSpeechd::PrivateSpeechd() {
+PrivateSpeechd::PrivateSpeechd(const std::string& configHome) {
+  // DisableAutoSpawn only keeps a daemon from being started by a client.
   folder_.write("config/speech-dispatcher/speechd.conf",
                 "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
                 "DefaultModule espeak-ng\n"
                 "DefaultLanguage \"pt-BR\"\n"
                 "AudioOutputMethod \"libao\"\n"
+                "DisableAutoSpawn\n"
                 "LogDir \"" + folder_.file("log") + "\"\n"
                 "LogLevel 4\n");
   folder_.write(".libao", "default_driver=null\n");
   std::filesystem::create_directories(folder_.path() / "log");
-  pointAt(folder_);
+  useRuntimeOf(folder_);
+  if (configHome.empty()) {
+    setenv("XDG_CONFIG_HOME", folder_.file("config").c_str(), 1);
+  } else {
+    forbidStarting(configHome);
+  }
+  // The daemon and its output module have the folder as home and configuration.
+  std::vector<std::string> environment{"HOME=" + folder_.path().string(), "XDG_CONFIG_HOME=" + folder_.file("config")};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=")) environment.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   char program[] = "speech-dispatcher";
   char single[] = "-s";
   char timeout[] = "-t";
-  char never[] = "0";
-  char* argv[] = {program, single, timeout, never, nullptr};
-  if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) {
+  // Left behind by a test that dies, it ends itself once no client has come for a while.
+  char idle[] = "30";
+  char* argv[] = {program, single, timeout, idle, nullptr};
+  if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) {
     pid_ = -1;
     return;
   }
@@ -107,9 +132,9 @@ void PrivateSpeechd::killOutputModule() {
   }
 }
 
-void pointAtNoSpeechd(const TempFolder& folder) {
-  folder.write("config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
-  pointAt(folder);
+void useSpeechdIn(const TempFolder& folder, const std::string& configHome) {
+  useRuntimeOf(folder);
+  forbidStarting(configHome.empty() ? folder.file("config") : configHome);
 }
 
 }  // namespace korali::testing

@@ -1,8 +1,9 @@
 // A speech-dispatcher of the test's own: configuration, socket, runtime and home folders in
 // a temporary folder, the espeak-ng module only, sound to libao's null driver (no sound
-// card, begin and end sent normally). The process's HOME, XDG_RUNTIME_DIR and
-// XDG_CONFIG_HOME point at it, so the code under test and the programs it runs connect to
-// it and never to the user's. One per test suite: it takes most of a second to come up.
+// card, begin and end sent normally). The process's XDG_RUNTIME_DIR points at it, so the
+// code under test and the programs it runs connect to it and never to the user's; its
+// XDG_CONFIG_HOME (the given one, else the daemon's) forbids clients to start a daemon.
+// One per test suite: it takes most of a second to come up.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +16,7 @@ namespace korali::testing {
 
 class PrivateSpeechd {
  public:
-  PrivateSpeechd();
+  explicit PrivateSpeechd(const std::string& configHome = "");
   ~PrivateSpeechd();
   PrivateSpeechd(const PrivateSpeechd&) = delete;
   PrivateSpeechd& operator=(const PrivateSpeechd&) = delete;
@@ -34,7 +35,9 @@ class PrivateSpeechd {
   bool ready_ = false;
 };
 
-// Points the environment at a folder where no daemon runs and none may be started.
-void pointAtNoSpeechd(const TempFolder& folder);
+// Points the environment at the daemon of the folder (none when the folder is not a
+// PrivateSpeechd's), and at a configuration folder (the given one, else one in the folder)
+// by which no other may be started.
+void useSpeechdIn(const TempFolder& folder, const std::string& configHome = "");
 
 }  // namespace korali::testing

@@ -126,6 +126,7 @@ class KoraliWifiSystemVoice : public ::testing::Test {
     ASSERT_TRUE(daemon->ready());
     voice = std::make_unique<testing::VoiceFixture>();
     voice->writeVoice({});
+    testing::useSpeechdIn(daemon->folder(), voice->root() + "/config");
   }
   void useServer(const char* type) {
     voice->writeSettings(testing::VoiceFixture::voiceSettings() + "SAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=" + type + "\r\n");
@@ -171,9 +172,7 @@ TEST_F(KoraliWifiSystemVoice, TypeFourSpeaksEveryLineOnOurSoundDevice) {
 
 TEST_F(KoraliWifiSystemVoice, WithoutTheServiceTheBuiltInVoiceSpeaks) {
   testing::TempFolder none("speechd-none");
-  const std::string config = getenv("XDG_CONFIG_HOME");
-  testing::pointAtNoSpeechd(none);
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // the fixture's settings stay
+  testing::useSpeechdIn(none, voice->root() + "/config");
   useServer("5");
   const ProgramRun run = runProgram(folder.file("report.wav"));
   EXPECT_EQ(run.exitCode, 0);
@@ -183,10 +182,8 @@ TEST_F(KoraliWifiSystemVoice, WithoutTheServiceTheBuiltInVoiceSpeaks) {
 // Killed after a few lines: the program neither hangs nor crashes and goes on speaking with
 // the built-in voice.
 TEST_F(KoraliWifiSystemVoice, AServiceKilledMidReportHandsOverToTheBuiltInVoice) {
-  testing::PrivateSpeechd own;
+  testing::PrivateSpeechd own(voice->root() + "/config");
   ASSERT_TRUE(own.ready());
-  const std::string config = voice->root() + "/config";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   useServer("5");
   const ProgramRun run = runProgram(folder.file("report.wav"), 8, [&] { own.kill(); });
   EXPECT_EQ(run.exitCode, 0);

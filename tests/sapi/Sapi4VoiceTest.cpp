@@ -12,6 +12,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioTesting.h"
 #include "sapi/Sapi4Voice.h"
+#include "tests/sapi/FakeEngine.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,52 +22,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// What the engine was asked; it starts each text and, unless told to hold it, ends it and
-// sounds until the test ends the audio.
-struct EngineLog {
-  std::size_t mode = 99;
-  std::vector<int> speeds, pitches;
-  std::vector<std::string> texts;  // as handed over, with their terminating zero checked
-  int resets = 0;
-  bool holdTexts = false;
-  int failTextData = 0;
-  TTSNotifySink* sink = nullptr;
-};
-
-EngineLog engineLog;
-
-class FakeEngine : public Sapi4Engine {
- public:
-  std::vector<std::string> modes() override { return {"Primeira", "Segunda", "Terceira"}; }
-  bool select(std::size_t mode, const std::string&, int, TTSNotifySink& sink) override {
-    engineLog.mode = mode;
-    engineLog.sink = &sink;
-    return true;
-  }
-  void speedSet(int speed) override { engineLog.speeds.push_back(speed); }
-  void pitchSet(std::int16_t pitch) override { engineLog.pitches.push_back(pitch); }
-  int textData(const char* data, std::size_t length, TTSBufNotifySink& sink) override {
-    engineLog.texts.push_back(length > 0 && data[length - 1] == 0 ? std::string(data, length - 1) : "<no zero>");
-    if (engineLog.failTextData > 0) return engineLog.failTextData;
-    sink.TextDataStarted();
-    engineLog.sink->AudioStart();
-    if (!engineLog.holdTexts) sink.TextDataDone();
-    return 0;
-  }
-  int audioReset() override {
-    ++engineLog.resets;
-    return 0;
-  }
-  void pumpAudio() override {}
-  void flush() override {}
-};
-
 class Sapi4Rules : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KORALI_CONSOLE", "headless", 1);
     setenv("KORALI_AUDIO", "null", 1);
-    engineLog = EngineLog{};
+    testing::engineLog = testing::EngineLog{};
     console::consoleStart();
     console::testing::useInProcessKeys();
   }
@@ -76,7 +37,7 @@ class Sapi4Rules : public ::testing::Test {
     console::testing::resetConsole();
   }
   static void start(int voice = 1, int rate = 0, int pitch = 0) {
-    useSapi4Engine(std::make_unique<FakeEngine>());
+    useSapi4Engine(std::make_unique<testing::FakeEngine>());
     ASSERT_TRUE(sapi4Start(voice, rate, pitch, ""));
   }
 };
@@ -89,11 +50,11 @@ TEST_F(Sapi4Rules, VoiceNumbersPickModesAndOnlyNonZeroSpeedAndPitchAreSet) {
   };
   for (const Case& c : {Case{0, 0, 0, 0, {}, {}}, Case{2, 180, 0, 1, {180}, {}}, Case{3, 0, 70, 2, {}, {70}},
                         Case{9, -5, -2, 2, {-5}, {-2}}}) {
-    engineLog = EngineLog{};
+    testing::engineLog = testing::EngineLog{};
     start(c.voice, c.rate, c.pitch);
-    EXPECT_EQ(engineLog.mode, c.mode) << c.voice;
-    EXPECT_EQ(engineLog.speeds, c.speeds) << c.voice;
-    EXPECT_EQ(engineLog.pitches, c.pitches) << c.voice;
+    EXPECT_EQ(testing::engineLog.mode, c.mode) << c.voice;
+    EXPECT_EQ(testing::engineLog.speeds, c.speeds) << c.voice;
+    EXPECT_EQ(testing::engineLog.pitches, c.pitches) << c.voice;
     sapi4Finish();
   }
 }
@@ -101,14 +62,14 @@ TEST_F(Sapi4Rules, VoiceNumbersPickModesAndOnlyNonZeroSpeedAndPitchAreSet) {
 TEST_F(Sapi4Rules, TextsAreTrimmedBlanksDroppedAndASingleDigitGetsAFullStop) {
   start();
   for (const char* text : {"7", " 0\t", "77", "   ", "", "\r\n Rede segura \r\n", "a", "<b>"}) sapi4Speak(text);
-  EXPECT_EQ(engineLog.texts, (std::vector<std::string>{"7.", "0.", "77", "Rede segura", "a", "<b>"}));
+  EXPECT_EQ(testing::engineLog.texts, (std::vector<std::string>{"7.", "0.", "77", "Rede segura", "a", "<b>"}));
 }
 
 TEST_F(Sapi4Rules, APendingKeyDropsTheText) {
   start();
   console::testing::typeKeys("x");
   sapi4Speak("Rede segura");
-  EXPECT_TRUE(engineLog.texts.empty());
+  EXPECT_TRUE(testing::engineLog.texts.empty());
 }
 
 TEST_F(Sapi4Rules, ATextTooLongForTheBufferGoesOverInPiecesCutAtBlanks) {
@@ -116,9 +77,9 @@ TEST_F(Sapi4Rules, ATextTooLongForTheBufferGoesOverInPiecesCutAtBlanks) {
   std::string text;
   while (text.size() < 150000) text += "palavra" + std::to_string(text.size()) + " ";
   sapi4Speak(text);
-  ASSERT_EQ(engineLog.texts.size(), 3u);
+  ASSERT_EQ(testing::engineLog.texts.size(), 3u);
   std::string joined;
-  for (const auto& piece : engineLog.texts) {
+  for (const auto& piece : testing::engineLog.texts) {
     EXPECT_LT(piece.size(), 64000u);
     if (!joined.empty()) {
       EXPECT_EQ(piece.front(), ' ');  // no word is cut
@@ -134,16 +95,16 @@ TEST_F(Sapi4Rules, TextOnlyIgnoresAudioStillSoundingAndStopClearsBoth) {
   sapi4Speak("Rede segura");
   EXPECT_FALSE(sapi4IsSpeaking(true));
   EXPECT_TRUE(sapi4IsSpeaking(false));
-  engineLog.sink->AudioStop();
+  testing::engineLog.sink->AudioStop();
   EXPECT_FALSE(sapi4IsSpeaking(false));
 
-  engineLog.holdTexts = true;
+  testing::engineLog.holdTexts = true;
   sapi4Speak("Rede aberta");
   sapi4Speak("Rede fechada");
   EXPECT_EQ(pendingTexts(), 2);
   EXPECT_TRUE(sapi4IsSpeaking(true));
   sapi4Stop();
-  EXPECT_EQ(engineLog.resets, 1);
+  EXPECT_EQ(testing::engineLog.resets, 1);
   EXPECT_EQ(pendingTexts(), 0);
   EXPECT_FALSE(audioActive());
   EXPECT_FALSE(sapi4IsSpeaking(false));
@@ -151,18 +112,18 @@ TEST_F(Sapi4Rules, TextOnlyIgnoresAudioStillSoundingAndStopClearsBoth) {
 
 TEST_F(Sapi4Rules, StopWithoutAudioOnlyClearsTheCountersAndAnEngineErrorStops) {
   start();
-  engineLog.holdTexts = true;
+  testing::engineLog.holdTexts = true;
   sapi4Speak("Rede aberta");
-  engineLog.sink->AudioStop();
+  testing::engineLog.sink->AudioStop();
   sapi4Stop();
-  EXPECT_EQ(engineLog.resets, 0);
+  EXPECT_EQ(testing::engineLog.resets, 0);
   EXPECT_EQ(pendingTexts(), 0);
 
-  engineLog.holdTexts = false;
+  testing::engineLog.holdTexts = false;
   sapi4Speak("Rede aberta");
-  engineLog.failTextData = 1;
+  testing::engineLog.failTextData = 1;
   sapi4Speak("Rede fechada");
-  EXPECT_EQ(engineLog.resets, 1);
+  EXPECT_EQ(testing::engineLog.resets, 1);
   EXPECT_FALSE(sapi4IsSpeaking(false));
 }
 

@@ -127,7 +127,7 @@ TEST_P(Sapi5, AnOutputFileCannotBeServed) {
 
 TEST(Sapi5Service, StartFailsWithinTwoSecondsWhenNoServiceRunsOrMayStart) {
   testing::TempFolder home("speechd-none");
-  testing::pointAtNoSpeechd(home);
+  testing::useSpeechdIn(home);
   const auto before = Clock::now();
   EXPECT_FALSE(sapi5Start(kSapi51, 1, 0, 0, ""));
   EXPECT_LT(Clock::now() - before, milliseconds(2000));

@@ -1,0 +1,113 @@
+// The front door with a system voice configured: a key silences it at once, and a service
+// that dies mid-report hands over to the built-in voice, which says so once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "console/Console.h"
+#include "console/ConsoleTesting.h"
+#include "platform/system/Text.h"
+#include "sapi/Sapi4Voice.h"
+#include "sapi/Sapi5Voice.h"
+#include "speech/BuiltinReader.h"
+#include "speech/SpeechOut.h"
+#include "tests/sapi/FakeEngine.h"
+#include "tests/sapi/PrivateSpeechd.h"
+#include "tests/speech/StartedVoice.h"
+
+namespace korali {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string longLine() {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Rede segura, sinal de setenta por cento. ";
+  return text;
+}
+
+std::string serverSettings(const std::string& type, const std::string& rate = "0") {
+  return "SAPI=S\r\n[SERVFALA]\r\nVOZ=1\r\nTIPOSAPI=" + type + "\r\nVELOCIDADE=" + rate + "\r\n";
+}
+
+class WithSystemVoice : public testing::StartedVoice, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static void SetUpTestSuite() { daemon = std::make_unique<testing::PrivateSpeechd>(); }
+  static void TearDownTestSuite() { daemon.reset(); }
+  static std::unique_ptr<testing::PrivateSpeechd> daemon;
+};
+
+std::unique_ptr<testing::PrivateSpeechd> WithSystemVoice::daemon;
+
+TEST_P(WithSystemVoice, AKeySilencesTheServiceWithin100Ms) {
+  ASSERT_TRUE(daemon->ready());
+  testing::useSpeechdIn(daemon->folder(), voice.root() + "/config");
+  startVoice(serverSettings(GetParam(), "-10"), {});
+  speakLine(longLine());
+  console::sleepAndPump(100);
+  ASSERT_TRUE(isSpeaking()) << "the line should still be sounding";
+  console::testing::typeKeys("x");
+  const auto before = Clock::now();
+  while (isSpeaking()) {
+  }
+  // The cancel goes out within 100 ms of the key; the stop then waits its 50 ms.
+  EXPECT_LT(Clock::now() - before, milliseconds(150));
+  EXPECT_FALSE(sapi5IsSpeaking(std::string(GetParam()) == "54" ? kSapi54 : kSapi51));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WithSystemVoice, ::testing::Values("5", "54"));
+
+// The engine's audio is reset 50 ms after the key; the voice then waits a little longer
+// before it reports silence.
+class WithSapi4 : public testing::StartedVoice {};
+
+TEST_F(WithSapi4, AKeyResetsTheEngineAudioWithin100Ms) {
+  testing::engineLog = testing::EngineLog{};
+  testing::engineLog.holdTexts = true;
+  useSapi4Engine(std::make_unique<testing::FakeEngine>());
+  startVoice(serverSettings("4"), {});
+  speakLine("Rede segura");
+  ASSERT_TRUE(isSpeaking());
+  console::testing::typeKeys("x");
+  const auto before = Clock::now();
+  while (isSpeaking()) {
+  }
+  EXPECT_EQ(testing::engineLog.resets, 1);
+  EXPECT_LT(testing::engineLog.resetAt - before, milliseconds(100));
+  EXPECT_EQ(pendingTexts(), 0);
+}
+
+class LostService : public testing::StartedVoice {};
+
+TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysSoOnce) {
+  testing::PrivateSpeechd own(voice.root() + "/config");
+  ASSERT_TRUE(own.ready());
+  startVoice(serverSettings("5"), {});
+  speakLine("Rede um");
+  waitPendingSpeech();
+  EXPECT_TRUE(heard().empty());
+  own.kill();
+
+  restartRecording();
+  speakLine("Rede dois");
+  const auto second = heard();
+  restartRecording();
+  speakLine("Rede tres");
+  const auto third = heard();
+
+  restartRecording();
+  readWithBuiltinVoice(platform::cp1252("A voz do sistema não está sendo ouvida. Continua a voz interna."));
+  const auto notice = heard();
+  readWithBuiltinVoice("Rede dois");
+  auto expectedSecond = heard();
+  restartRecording();
+  readWithBuiltinVoice("Rede tres");
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(second, expectedSecond);
+  EXPECT_EQ(third, heard());
+}
+
+}  // namespace
+}  // namespace korali

@@ -1,6 +1,8 @@
 #include "speech/ConfigStore.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
@@ -48,23 +50,48 @@ std::string platformFolder() {
   return folder;
 }
 
+constexpr std::string_view kConfigMacro = "@@\\";
+constexpr std::string_view kProgramMacro = "@\\";
+
+// Where a macro first starts after [at, at + removed) became `inserted` bytes, given where it
+// first started before. Only the edited stretch, and what follows an edited first place, is
+// searched again: a value of many macros then expands in linear time.
+std::size_t findAfterEdit(std::string_view value, std::string_view macro, std::size_t first, std::size_t at,
+                          std::size_t removed, std::size_t inserted) {
+  constexpr std::size_t none = std::string_view::npos;
+  const std::size_t from = at >= macro.size() - 1 ? at - (macro.size() - 1) : 0;
+  if (first != none && first < from) return first;  // wholly before the edit
+  const std::size_t editEnd = at + inserted;
+  const std::size_t windowEnd = std::min(value.size(), editEnd + macro.size() - 1);
+  if (const std::size_t near = value.substr(from, windowEnd - from).find(macro); near != none) return from + near;
+  if (first == none) return none;
+  if (first >= at + removed) return first - removed + inserted;  // after the edit, moved
+  return value.find(macro, editEnd);
+}
+
 std::string expandMacros(std::string value, bool expandProgramMacro) {
-  // Looked up once per value: each lookup reads and parses the whole settings file.
-  std::optional<std::string> folder;
-  const std::size_t maxPasses = countOf(value, "@\\") + kExtraPasses;
+  // Each looked up once per value: the platform folder's lookup reads the whole settings file.
+  std::optional<std::string> folder, config;
+  const std::size_t maxPasses = countOf(value, kProgramMacro) + kExtraPasses;
+  std::size_t configAt = value.find(kConfigMacro), programAt = value.find(kProgramMacro);
+  const auto replace = [&](std::size_t at, std::size_t removed, const std::string& text) {
+    value.replace(at, removed, text);
+    configAt = findAfterEdit(value, kConfigMacro, configAt, at, removed, text.size());
+    programAt = findAfterEdit(value, kProgramMacro, programAt, at, removed, text.size());
+  };
   for (std::size_t pass = 0; pass < maxPasses; ++pass) {
     if (value == "@") return programFolder();
-    if (const std::size_t at = value.find("@@\\"); at != std::string::npos) {
-      value.replace(at, 2, configFolder());
+    if (configAt != std::string::npos) {
+      if (!config) config = configFolder();
+      replace(configAt, 2, *config);
     }
-    const std::size_t at = value.find("@\\");
-    if (at == std::string::npos) break;
+    if (programAt == std::string::npos) break;
     // While a "@@\" is left, its "@\" is not the program-folder macro: the next pass takes it.
-    const bool configMacroLeft = value.find("@@\\") != std::string::npos;
+    const bool configMacroLeft = configAt != std::string::npos;
     if (!configMacroLeft && !expandProgramMacro) break;
     if (!configMacroLeft) {
       if (!folder) folder = platformFolder();
-      value.replace(at, 1, *folder);
+      replace(programAt, 1, *folder);
     }
     if (value.size() >= kValueBuffer) break;
   }

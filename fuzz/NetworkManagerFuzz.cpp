@@ -12,8 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "fuzz/FuzzSupport.h"
-#include "platform/wlan/WlanBackend.h"
+#include "fuzz/WlanWalk.h"
 
 namespace {
 
@@ -74,24 +73,24 @@ int appendValue(sd_bus_message* m, Choices& c) {
   }
 }
 
-int appendProperties(sd_bus_message* m, Choices& c) {
-  int r = sd_bus_message_open_container(m, 'a', "{sv}");
-  for (int n = c.next() % 8; n > 0 && r >= 0; --n) {
-    if ((r = sd_bus_message_open_container(m, 'e', "sv")) < 0) break;
-    if ((r = sd_bus_message_append(m, "s", c.pick(kNames))) < 0 || (r = appendValue(m, c)) < 0) break;
+// a{s<entry>}: up to `most` entries, each a key from `keys` and a value from appendValue.
+template <std::size_t N, typename AppendValue>
+int appendDictionary(sd_bus_message* m, const char* entry, const char* const (&keys)[N], int most, Choices& c,
+                     AppendValue appendValue) {
+  const std::string array = std::string("{") + entry + "}";
+  int r = sd_bus_message_open_container(m, 'a', array.c_str());
+  for (int n = c.next() % most; n > 0 && r >= 0; --n) {
+    if ((r = sd_bus_message_open_container(m, 'e', entry)) < 0) break;
+    if ((r = sd_bus_message_append(m, "s", c.pick(keys))) < 0 || (r = appendValue(m, c)) < 0) break;
     r = sd_bus_message_close_container(m);
   }
   return r < 0 ? r : sd_bus_message_close_container(m);
 }
 
+int appendProperties(sd_bus_message* m, Choices& c) { return appendDictionary(m, "sv", kNames, 8, c, appendValue); }
+
 int appendSettings(sd_bus_message* m, Choices& c) {
-  int r = sd_bus_message_open_container(m, 'a', "{sa{sv}}");
-  for (int n = c.next() % 4; n > 0 && r >= 0; --n) {
-    if ((r = sd_bus_message_open_container(m, 'e', "sa{sv}")) < 0) break;
-    if ((r = sd_bus_message_append(m, "s", c.pick(kSections))) < 0 || (r = appendProperties(m, c)) < 0) break;
-    r = sd_bus_message_close_container(m);
-  }
-  return r < 0 ? r : sd_bus_message_close_container(m);
+  return appendDictionary(m, "sa{sv}", kSections, 4, c, appendProperties);
 }
 
 void answer(sd_bus* bus, sd_bus_message* call, Choices& c) {
@@ -158,18 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int client = ::accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
     if (client >= 0) serve(client, input);
   });
-  if (auto backend = openNetworkManagerBackend()) {
-    std::vector<WLAN_INTERFACE_INFO> interfaces;
-    if (backend->enumInterfaces(interfaces) == ERROR_SUCCESS) {
-      for (const auto& info : interfaces) {
-        WLAN_CONNECTION_ATTRIBUTES connection{};
-        backend->currentConnection(info.InterfaceGuid, connection);
-        std::vector<WLAN_AVAILABLE_NETWORK> networks;
-        backend->availableNetworks(info.InterfaceGuid, networks);
-        for (const auto& n : networks) korali::fuzz::check(n.dot11Ssid.uSSIDLength <= 32, "an SSID holds 32 octets at most");
-      }
-    }
-  }
+  if (const auto backend = openNetworkManagerBackend()) korali::fuzz::walkBackend(*backend);
   server.join();
   return 0;
 }

@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kVoiceRate = 16000;
 constexpr double kSilenceEdgeMs = 40;     // how far a diphone reaches into a silence
-constexpr double kPeak = 28000;           // loudest sample of the voice
+// The voice's level: the loudest thousandth of its samples start here; the rare ones above
+// the knee (glottal pulses of nasal vowels going into open ones) are bent softly below full scale.
+constexpr double kLoudLevel = 21000, kKnee = 24000, kCeiling = 32000;
 constexpr double kMinGain = 0.25, kMaxGain = 4;
 
 struct Pair {
@@ -138,7 +140,7 @@ void matchLevels(std::vector<Cut>& cuts) {
   const auto gain = [&](const std::string& name, double rms) {
     return rms > 0 ? std::clamp(target[name] / rms, kMinGain, kMaxGain) : 0.0;
   };
-  double peak = 0;
+  std::vector<float> magnitudes;
   for (Cut& c : cuts) {
     double g1 = gain(c.pair.first, c.startRms), g2 = gain(c.pair.second, c.stopRms);
     if (g1 == 0) g1 = g2 == 0 ? 1 : g2;
@@ -147,11 +149,18 @@ void matchLevels(std::vector<Cut>& cuts) {
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       const double share = std::clamp((static_cast<double>(i) - static_cast<double>(c.start)) / span, 0.0, 1.0);
       c.samples[i] = static_cast<float>(c.samples[i] * (g1 + (g2 - g1) * share));
-      peak = std::max(peak, static_cast<double>(std::fabs(c.samples[i])));
+      magnitudes.push_back(std::fabs(c.samples[i]));
     }
   }
+  const auto loud = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() * 999 / 1000);
+  std::nth_element(magnitudes.begin(), loud, magnitudes.end());
+  const double scale = kLoudLevel / *loud;
   for (Cut& c : cuts) {
-    for (float& s : c.samples) s = static_cast<float>(s * kPeak / peak);
+    for (float& s : c.samples) {
+      const double x = std::fabs(s * scale);
+      const double bent = x <= kKnee ? x : kKnee + (kCeiling - kKnee) * std::tanh((x - kKnee) / (kCeiling - kKnee));
+      s = static_cast<float>(std::copysign(bent, s));
+    }
   }
 }
 

@@ -146,3 +146,9 @@ int say(const std::string& utf8Text) {
 bool cancel() { return connection != nullptr && lib.cancel(connection) == 0; }
 
 }  // namespace korali::platform::speechd
+
+#if defined(__SANITIZE_ADDRESS__)
+// libspeechd loses the message of a failed connection (formatted with vasprintf, in frames
+// the leak checker cannot read); nothing of ours formats that way.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__vasprintf_internal\n"; }
+#endif

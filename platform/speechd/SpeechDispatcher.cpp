@@ -151,4 +151,8 @@ bool cancel() { return connection != nullptr && lib.cancel(connection) == 0; }
 // libspeechd loses the message of a failed connection (formatted with vasprintf, in frames
 // the leak checker cannot read); nothing of ours formats that way.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__vasprintf_internal\n"; }
+
+// libspeechd cuts its voice list (13,000 lines) with strstr from each line to the end; the
+// sanitizer's check of the whole remainder at every call makes listing take many minutes.
+extern "C" const char* __asan_default_options() { return "intercept_strstr=0"; }
 #endif

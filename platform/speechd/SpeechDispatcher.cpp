@@ -136,8 +136,10 @@ bool setLanguage(const std::string& language) {
 
 bool setRate(int rate) { return connection != nullptr && lib.rate(connection, rate) == 0; }
 
-// Message priority: our lines queue behind each other instead of cutting each other off,
-// and the daemon keeps them from sounding over another client's speech.
+// Message priority, the one for a program's own messages: our lines queue behind each other
+// (text priority would cancel all but the last), the daemon speaks every client's texts one
+// at a time, so ours never sound over a screen reader's, and a screen reader's text or
+// notification being spoken gives way to the report the user asked for.
 int say(const std::string& utf8Text) {
   if (connection == nullptr) return -1;
   return lib.say(connection, SPD_MESSAGE, utf8Text.c_str());

@@ -59,13 +59,11 @@ endif()
 
 # The braille server's systemd user unit, starting the tactimo of this prefix.
 set(korali_unit ${PROJECT_SOURCE_DIR}/braille/server/tactimo.service)
-if(EXISTS ${korali_unit})
-  install(CODE "
-    file(READ \"${korali_unit}\" unit)
-    string(REPLACE \"ExecStart=/usr/bin/tactimo\" \"ExecStart=\${CMAKE_INSTALL_PREFIX}/bin/tactimo\" unit \"\${unit}\")
-    file(WRITE \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" \"\${unit}\")
-    file(INSTALL \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")")
-endif()
+install(CODE "
+  file(READ \"${korali_unit}\" unit)
+  string(REPLACE \"=/usr/bin/\" \"=\${CMAKE_INSTALL_PREFIX}/bin/\" unit \"\${unit}\")
+  file(WRITE \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" \"\${unit}\")
+  file(INSTALL \"${CMAKE_BINARY_DIR}/install-units/tactimo.service\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")")
 
 # Manual pages: English in man1, Brazilian Portuguese in pt_BR/man1.
 file(GLOB korali_man_en CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/en/*.1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #ifndef KORALI_VERSION
 #define KORALI_VERSION "0"
@@ -37,6 +38,20 @@ const OptionSpec* findOption(std::initializer_list<OptionSpec> options, std::str
   return nullptr;
 }
 
+// The program's codes with the two every program has, in the order of their numbers.
+std::string exitCodeLines(std::string_view programCodes) {
+  std::vector<std::string> lines = {"  0  sucesso", "  2  linha de comando inválida"};
+  for (std::size_t end; !programCodes.empty(); programCodes.remove_prefix(std::min(end + 1, programCodes.size()))) {
+    end = std::min(programCodes.find('\n'), programCodes.size());
+    lines.emplace_back(programCodes.substr(0, end));
+  }
+  const auto code = [](const std::string& line) { return std::atoi(line.c_str()); };
+  std::stable_sort(lines.begin(), lines.end(), [&](const auto& a, const auto& b) { return code(a) < code(b); });
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace
 
 std::string helpText(const ProgramHelp& help) {
@@ -46,9 +61,7 @@ std::string helpText(const ProgramHelp& help) {
     text += "\nAmbiente:\n";
     for (std::string_view block : help.environment) text += block;
   }
-  text += "\nCódigos de saída:\n  0  sucesso\n";
-  text += help.exitCodes;
-  text += "  2  linha de comando inválida\n";
+  text += "\nCódigos de saída:\n" + exitCodeLines(help.exitCodes);
   return text;
 }
 

@@ -17,12 +17,13 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
   exit 1
 fi
 
-# What the package may touch; dpkg's and apt's own state files change by design.
+# What the package may touch; dpkg's and apt's own state files change by design, except
+# dpkg's files about this package, which only a purge removes.
 system_files() {
   find /usr /etc /opt /var/lib -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/systemd \) -prune \
     -o -print 2>/dev/null | sort
-  find /var/lib/dpkg/info -name "$package.*" 2>/dev/null | sort
 }
+dpkg_files() { find /var/lib/dpkg/info -name "$package.*" 2>/dev/null | sort; }
 
 step "fresh clone of $(git -C "$repo" rev-parse --short HEAD)"
 git clone --quiet --no-hardlinks "$repo" "$work/clone"
@@ -74,8 +75,9 @@ state() { dpkg-query -W -f='${db:Status-Abbrev}\n' "$package" 2>/dev/null || ech
 apt-get remove -y "$package" > /dev/null
 echo "$package: $(state)"
 system_files > "$work/after-remove.txt"
+echo "dpkg keeps until the purge:" $(dpkg_files)
 
-# Without conffiles a removed package is forgotten at once, so purge gets an installed one.
+# The purge of an installed package as well, the way apt-get purge is used most.
 step "dpkg -i again, then apt-get purge"
 dpkg -i "$deb" > /dev/null
 echo "$package: $(state)"
@@ -93,4 +95,8 @@ for after in after-remove after-purge; do
     status=1
   fi
 done
+if [ -n "$(dpkg_files)" ]; then
+  echo "after the purge dpkg still keeps:" $(dpkg_files) >&2
+  status=1
+fi
 exit $status

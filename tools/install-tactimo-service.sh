@@ -11,7 +11,7 @@ if [ ! -x "$bin/tactimo" ]; then
   exit 1
 fi
 mkdir -p "$unit_dir"
-sed "s#^ExecStart=/usr/bin/tactimo\$#ExecStart=$bin/tactimo#" "$here/braille/server/tactimo.service" \
+sed "s#=/usr/bin/#=$bin/#" "$here/braille/server/tactimo.service" \
   > "$unit_dir/tactimo.service"
 echo "unit: $unit_dir/tactimo.service"
 if [ -n "${UNIT_DIR:-}" ]; then

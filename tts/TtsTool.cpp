@@ -6,13 +6,14 @@
 #include <charconv>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
 #include "speech/SpeechServer.h"
-#include "tts/TtsEngine.h"
 #include "tools/CommandLine.h"
+#include "tts/TtsEngine.h"
 
 namespace {
 
@@ -20,17 +21,19 @@ constexpr int kTtsServer = 3;
 
 const korali::ProgramHelp kHelp{
     "korali-tts",
-    "[--wav ARQUIVO] [--rate N] [--pitch N] [--pho] [--] [TEXTO...]",
-    "Fala o texto dos argumentos (unidos por espaços) ou, sem argumentos, cada linha da\n"
-    "entrada padrão, com o TTS português, como o servidor de fala o faz. O texto pode ser\n"
-    "UTF-8 ou código 1252. Os arquivos de dados e o sintetizador são achados como o\n"
-    "servidor de fala os acha (seção SABIATTS, a pasta do programa, \\lumira\\sabiatts).\n",
+    "[--wav ARQUIVO] [--rate N] [--pitch N] [--pho] [TEXTO...]",
+    "Fala TEXTO, ou cada linha da entrada padrão, com o TTS português, como o servidor de\n"
+    "fala (TRADUTOR/SAPI=S, SERVFALA/TIPOSAPI=3). O sintetizador, a voz br4 e os dados são\n"
+    "achados como o servidor os acha (seção SABIATTS, a pasta do programa,\n"
+    "\\lumira\\sabiatts).\n",
     "  --wav ARQUIVO          grava o som no arquivo WAV em vez de tocá-lo\n"
-    "  --rate N               velocidade como SERVFALA/VELOCIDADE (padrão 0; 3 é mais rápido)\n"
-    "  --pitch N              tom como SERVFALA/TOM (padrão 0; 11 é uma oitava acima)\n"
-    "  --pho                  a entrada padrão traz linhas pho, enviadas ao sintetizador como estão\n",
-    {korali::kConsoleEnvironment, korali::kSettingsEnvironment},
-    "  1  o TTS não pôde começar, ou o sintetizador informou um erro\n"};
+    "  --rate N               velocidade como SERVFALA/VELOCIDADE (padrão 0; 3 é mais\n"
+    "                         rápido)\n"
+    "  --pitch N              altura como SERVFALA/TOM (padrão 0; 11 é uma oitava acima)\n"
+    "  --pho                  a entrada padrão traz linhas pho, enviadas ao sintetizador\n"
+    "                         como estão\n",
+    {korali::kSettingsEnvironment, korali::kConsoleEnvironment},
+    "  1  o TTS não pôde começar, ou o sintetizador acusou um erro\n"};
 
 struct Options {
   std::string wav;
@@ -41,28 +44,31 @@ struct Options {
 };
 
 int integerOption(const korali::ParsedOption& option) {
-  const std::string& text = option.values.front();
+  const std::string& text = option.values[0];
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) korali::usageError(kHelp, "número inválido: " + option.name + " " + text);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    korali::usageError(kHelp, "número inválido: " + option.name + " " + text);
+  }
   return value;
 }
 
-std::string asCp1252(const std::string& text) { return korali::platform::utf8ToCp1252Exact(text).value_or(text); }
-
 Options parse(int argc, char** argv) {
-  const korali::CommandLine line =
+  const korali::CommandLine commandLine =
       korali::parseCommandLine(argc, argv, kHelp, {{"--wav", 1}, {"--rate", 1}, {"--pitch", 1}, {"--pho", 0}});
   Options options;
-  options.words = line.operands;
-  for (const korali::ParsedOption& option : line.options) {
-    if (option.name == "--wav") options.wav = option.values.front();
+  for (const korali::ParsedOption& option : commandLine.options) {
+    if (option.name == "--wav") options.wav = option.values[0];
     if (option.name == "--rate") options.rate = integerOption(option);
     if (option.name == "--pitch") options.pitch = integerOption(option);
     if (option.name == "--pho") options.pho = true;
   }
+  options.words = commandLine.operands;
+  if (options.pho && !options.words.empty()) korali::usageError(kHelp, "--pho lê a entrada padrão, sem TEXTO");
   return options;
 }
+
+std::string asCp1252(const std::string& text) { return korali::platform::utf8ToCp1252Exact(text).value_or(text); }
 
 std::vector<std::string> inputLines() {
   std::vector<std::string> lines;
@@ -91,8 +97,8 @@ int main(int argc, char** argv) {
   if (!korali::startServer(0, options.rate, options.pitch, kTtsServer, wav)) {
     const std::string error = korali::tts::ttsLastError();
     korali::stopModules();
-    std::cerr << "korali-tts: the TTS cannot start"
-              << (error.empty() ? " (synthesizer, voice br4 or output file)" : ": " + korali::platform::cp1252ToUtf8(error))
+    std::cerr << "korali-tts: o TTS não pôde começar"
+              << (error.empty() ? " (sintetizador, voz br4 ou arquivo de saída)" : ": " + korali::platform::cp1252ToUtf8(error))
               << std::endl;
     return korali::kExitFailure;
   }
@@ -104,6 +110,6 @@ int main(int argc, char** argv) {
   }
   korali::finishServer();
   korali::stopModules();
-  if (!ok) std::cerr << "korali-tts: the synthesizer reported an error\n";
+  if (!ok) std::cerr << "korali-tts: o sintetizador acusou um erro\n";
   return ok ? korali::kExitSuccess : korali::kExitFailure;
 }

@@ -209,15 +209,19 @@ class OutOfTheBox : public BrailleDisplay {
     startBrltty();
   }
 
-  // nobody when the test runs as root; it must be able to read the settings.
+  // nobody when the test runs as root. It must reach the settings and the program, so the
+  // program is copied beside them (the build may lie in a folder only root may enter).
   void startServerAsNormalUser() {
     std::vector<std::string> command = {serverProgram()};
     if (geteuid() == 0) {
-      for (auto folder = appData / "Korali"; folder != root.parent_path(); folder = folder.parent_path())
+      const std::filesystem::path program = root / "bin" / "tactimo";
+      std::filesystem::create_directories(program.parent_path());
+      std::filesystem::copy_file(serverProgram(), program);
+      for (const auto& folder : {appData / "Korali", appData, program.parent_path(), root})
         std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
       std::filesystem::permissions(appData / "Korali" / "Korali.ini", std::filesystem::perms::others_read,
                                    std::filesystem::perm_options::add);
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", serverProgram()};
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", program.string()};
     }
     ASSERT_TRUE(server.start(command.front(), command,
                              {"XDG_CONFIG_HOME=" + appData.string(), "BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));

@@ -82,9 +82,9 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
   return files;
 }
 
-// cmake --install of the build into DESTDIR root with PREFIX /usr.
-ProgramRun installInto(const std::string& root, const TempFolder& work) {
-  return run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", "/usr"}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
+// cmake --install of the build into DESTDIR root.
+ProgramRun installInto(const std::string& root, const TempFolder& work, const std::string& prefix = "/usr") {
+  return run({KORALI_CMAKE, "--install", KORALI_BUILD_DIR, "--prefix", prefix}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"},
              work);
 }
 
@@ -252,6 +252,24 @@ TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {
   ASSERT_TRUE(fs::exists(link)) << "dangling: " << fs::read_symlink(link);
   EXPECT_EQ(fs::canonical(link).string().rfind(fs::canonical(usr() / "lib").string() + "/", 0), 0u);
   EXPECT_TRUE(fs::exists(usr() / "share/korali/lumira/sabiatts/br4"));
+  EXPECT_TRUE(fs::exists(usr() / "lib/systemd/user/tactimo.service"));
+}
+
+// The desktop entry starts an installed program with our icon, in the menus it belongs to.
+TEST_F(InstalledTree, DesktopEntryStartsTheDetectorWithItsIcon) {
+  const std::string entry = testing::readFileAt(usr() / "share/applications/korali-wifi.desktop");
+  const auto value = [&](const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = at + key.size() + 2;
+    return entry.substr(start, entry.find('\n', start) - start);
+  };
+  EXPECT_EQ(value("Type"), "Application");
+  EXPECT_EQ(value("Terminal"), "false");
+  EXPECT_TRUE(fs::exists(usr() / "bin" / value("Exec"))) << value("Exec");
+  EXPECT_TRUE(fs::exists(usr() / "share/icons/hicolor/scalable/apps" / (value("Icon") + ".svg"))) << value("Icon");
+  EXPECT_EQ(value("Categories"), "Network;Accessibility;");
+  for (const char* key : {"Name[pt_BR]", "GenericName[pt_BR]", "Comment[pt_BR]"}) EXPECT_NE(value(key), "") << key;
 }
 
 TEST_F(InstalledTree, EveryProgramHasItsManualPageInBothLanguages) {
@@ -324,21 +342,23 @@ TEST_F(InstalledTree, ManualPagesAndHelpNameTheSameOptions) {
   }
 }
 
-TEST_F(InstalledTree, UninstallRemovesEveryFileInstallWrote) {
+// Another prefix, as make install PREFIX=/opt/korali gives it, then make uninstall.
+TEST_F(InstalledTree, AnotherPrefixStartsItsOwnTactimoAndUninstallRemovesEveryFile) {
   TempFolder second("install-again");
   const std::string root = second.file("root");
-  ASSERT_EQ(installInto(root, second).exitCode, 0);
+  ASSERT_EQ(installInto(root, second, "/opt/korali").exitCode, 0);
+  const std::string unit = testing::readFileAt(root + "/opt/korali/lib/systemd/user/tactimo.service");
+  EXPECT_NE(unit.find("\nExecStart=/opt/korali/bin/tactimo\n"), std::string::npos) << unit;
   const std::string manifest =
       second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
-  const std::size_t written = filesBelow(root).size();
-  ASSERT_GT(written, 100u);
+  ASSERT_GT(filesBelow(root).size(), 100u);
 
   const ProgramRun uninstall =
       run({KORALI_SOURCE_DIR "/tools/uninstall.sh", manifest}, {"DESTDIR=" + root, "PATH=/usr/bin:/bin"}, second);
   EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
   EXPECT_EQ(filesBelow(root), std::vector<std::string>{});
-  EXPECT_FALSE(fs::exists(root + "/usr/share/korali")) << "our own folders go too";
-  EXPECT_TRUE(fs::exists(root + "/usr/share/man/man1")) << "shared folders stay";
+  EXPECT_FALSE(fs::exists(root + "/opt/korali")) << "a prefix of our own goes with its folders";
+  EXPECT_TRUE(fs::exists(root + "/opt")) << "folders above it stay";
 }
 
 }  // namespace

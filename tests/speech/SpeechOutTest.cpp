@@ -252,8 +252,8 @@ const SpeechServer* fakeServer() {
 
 class WithServers : public testing::StartedVoice {
  protected:
-  void SetUp() override {
-    record = ServerRecord{};
+  void SetUp() override { record = ServerRecord{}; }
+  void modulesStarted() override {
     registerSpeechServer(ServerKind::PortugueseTts, fakeServer<ServerKind::PortugueseTts>());
     registerSpeechServer(ServerKind::Sapi4, fakeServer<ServerKind::Sapi4>());
     registerSpeechServer(ServerKind::Sapi51, fakeServer<ServerKind::Sapi51>());

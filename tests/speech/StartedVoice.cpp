@@ -12,6 +12,7 @@ void StartedVoice::startVoice(const std::string& extraSettings, const std::vecto
   voice.writeSettings(VoiceFixture::voiceSettings() + extraSettings);
   voice.writeVoice(diphones);
   startModules();
+  modulesStarted();
   console::testing::useInProcessKeys();
   speechStart(0, clipsFolder);
   running_ = true;

@@ -15,6 +15,9 @@ class StartedVoice : public ::testing::Test {
   void startVoice(const std::string& extraSettings, const std::vector<std::string>& diphones,
                   const std::string& clipsFolder = "");
   void TearDown() override;
+  // Runs after the modules' start-up and before speechStart: where a test offers its own
+  // servers in place of the ones the modules register.
+  virtual void modulesStarted() {}
   void stopVoice();  // speechFinish and the modules' stop, once
   void restartRecording();
   std::vector<std::string> heard() const { return voice.heard(queuedBuffers()); }

@@ -38,13 +38,14 @@ TEST_F(Br4Test, HoldsEveryPairOfTheDiphoneList) {
   EXPECT_GT(getDatabaseInfo_MBR(info, sizeof info, 0), 0);
 }
 
-TEST_F(Br4Test, VowelsFollowThePitchPoints) {
+// A flat pitch stays flat also where two recordings meet, in the middle of the phone.
+TEST_F(Br4Test, VoicedSoundsFollowThePitchPoints) {
   const std::vector<int16_t> rising = synthesize("_ 50\na 500 20 100 80 200\n_ 50\n");
   EXPECT_NEAR(pitchAt(rising, 0.150), 100, 3);
   EXPECT_NEAR(pitchAt(rising, 0.450), 200, 6);
-  for (const char* vowel : {"a", "e", "i", "o", "u", "eh", "oh", "an", "en"}) {
-    const std::vector<int16_t> flat = synthesize(std::string("_ 50\n") + vowel + " 400 50 120\n_ 50\n");
-    for (double at : {0.150, 0.250, 0.350}) EXPECT_NEAR(pitchAt(flat, at), 120, 2) << vowel << " at " << at;
+  for (const char* sound : {"a", "@", "e", "eh", "i", "o", "oh", "u", "an", "en", "in", "on", "un", "m", "n", "nh", "l", "lh"}) {
+    const std::vector<int16_t> flat = synthesize(std::string("_ 50\na 100 50 120\n") + sound + " 400\na 100\n_ 50\n");
+    for (double at : {0.250, 0.350, 0.450}) EXPECT_NEAR(pitchAt(flat, at), 120, 2) << sound << " at " << at;
   }
 }
 

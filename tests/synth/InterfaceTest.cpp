@@ -100,6 +100,27 @@ TEST_F(InterfaceTest, AWriterThatNeverReadsIsRefusedBeforeMemoryRunsOut) {
   EXPECT_EQ(write_MBR("a 100 50 120\n"), 0);  // once read, writing goes on
 }
 
+TEST_F(InterfaceTest, RandomInputInAnyCutsNeverBreaksIt) {
+  const std::vector<std::string> pieces = {"a", "i", "s", "_", "x", "#", ";", "-5", "100", "1e400", "50", "120",
+                                           "0", "nan", "9999", "100.5", "\r", "\n", " ", "\t", "\xff", "\x01"};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<short> buffer(97);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (uint32_t n = next() % 12; n > 0; --n) {
+      text += pieces[next() % pieces.size()];
+      if (next() % 2 == 0) text += ' ';
+    }
+    write_MBR(text.c_str());
+    if (next() % 3 == 0) read_MBR(buffer.data(), static_cast<int>(next() % buffer.size()));
+    if (next() % 50 == 0) flush_MBR();
+    if (next() % 200 == 0) reset_MBR();
+  }
+  reset_MBR();
+  EXPECT_EQ(synthesize("a 100 50 120\n").size(), samplesIn(100));
+}
+
 TEST_F(InterfaceTest, CommentsBlankLinesAndCarriageReturnsAreNotPhones) {
   EXPECT_EQ(write_MBR("; Rede\r\n\r\n   \n\ta 100 50 120 ; a comment\r\n_ 20\r\n"), 0);
   EXPECT_EQ(lastError_MBR(), MBR_ERROR_NONE);

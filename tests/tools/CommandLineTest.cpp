@@ -9,7 +9,8 @@
 namespace korali {
 namespace {
 
-const ProgramHelp kHelp{"prog", "[--port N] [TEXTO...]", "Faz algo.\n", "  --port N  a porta\n", {}, ""};
+const ProgramHelp kHelp{"prog", "[--port N] [TEXTO...]", "Faz algo.\n", "  --port N  a porta\n", {},
+                        "  3  sem rede\n  1  sem voz\n"};
 
 CommandLine parse(std::vector<std::string> args) {
   args.insert(args.begin(), "prog");
@@ -32,9 +33,11 @@ TEST(CommandLine, OptionsTakeTheirValuesAndTheRestAreOperands) {
 TEST(CommandLine, HelpHasEverySectionAManPageNeeds) {
   const std::string text = helpText(kHelp);
   EXPECT_EQ(text.rfind("Uso: prog [--port N] [TEXTO...]\n", 0), 0u) << text;
-  for (const char* part : {"Faz algo.", "--port N  a porta", "--help", "--version", "Códigos de saída:",
-                           "0  sucesso", "2  linha de comando inválida"})
+  for (const char* part : {"Faz algo.", "--port N  a porta", "--help", "--version"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_NE(text.find("Códigos de saída:\n  0  sucesso\n  1  sem voz\n  2  linha de comando inválida\n  3  sem rede\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(CommandLineDeathTest, BadCommandLinesEndWithTheUsageCode) {

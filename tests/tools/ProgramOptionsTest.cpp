@@ -79,6 +79,8 @@ TEST_F(Programs, ArgumentsAProgramCannotUseAreUsageErrors) {
       {"korali-pho", "'uma frase'", "não é uma pasta: uma frase"},
       {"korali-pho", "/tmp /tmp", "argumento inesperado: /tmp"},
       {"korali-pho", "--factors 0 1", "fatores inválidos"},
+      {"korali-tts", "--rate rápido", "número inválido: --rate"},
+      {"korali-tts", "--pho casa", "--pho lê a entrada padrão"},
       {"tactimo", "--port 0", "porta inválida: 0"},
       {"tactimo", "--port", "falta o valor de --port"},
       {"korali-voice-builder", "a b", "são precisos 5 argumentos"},

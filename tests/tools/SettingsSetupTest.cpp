@@ -67,6 +67,10 @@ TEST(TactimoService, InstalledUnitRunsThisBuildsServer) {
   ASSERT_EQ(std::system(install.c_str()), 0);
   const std::string unit = units.read("tactimo.service");
   EXPECT_NE(unit.find("\nExecStart=" + bin + "/tactimo\n"), std::string::npos) << unit;
+  // A user without the set-up still gets a port tactimo may listen on.
+  EXPECT_NE(unit.find("\nExecStartPre=" + bin + "/korali-settings --file %E/Korali/Korali.ini --add BRAILLE PORTA 10080\n"),
+            std::string::npos)
+      << unit;
   if (std::system("command -v systemd-analyze > /dev/null") != 0) GTEST_SKIP() << "systemd-analyze is not installed";
   EXPECT_EQ(std::system(("systemd-analyze verify " + units.file("tactimo.service")).c_str()), 0);
 }

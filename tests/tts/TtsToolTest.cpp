@@ -76,7 +76,7 @@ TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {
   std::filesystem::remove(drive_.path() / "lumira" / "sabiatts" / "libmbrola.so");
   const ToolRun tool = run("Rede", "");
   EXPECT_EQ(tool.exitCode, 1);
-  EXPECT_NE(tool.errors.find("korali-tts: the TTS cannot start"), std::string::npos) << tool.errors;
+  EXPECT_NE(tool.errors.find("korali-tts: o TTS não pôde começar"), std::string::npos) << tool.errors;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "tests/speech/VoiceFixture.h"
 #include "tests/tts/SoundTesting.h"
 #include "tests/wifi/Transcripts.h"
+#include "tts/TtsEngine.h"
 
 extern char** environ;
 
@@ -200,6 +202,50 @@ TEST_F(KoraliWifiWithTheTts, WithoutTheSynthesizerTheBuiltInVoiceSpeaks) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(audible(run.sound));
   EXPECT_TRUE(captured(16000).empty());
+}
+
+// The same with the synthesizer and the voice the build makes.
+class KoraliWifiWithTheBuiltTts : public KoraliWifiWithTheTts {
+ protected:
+  void SetUp() override {
+    KoraliWifiWithTheTts::SetUp();
+    for (const char* name : {"libmbrola.so", "br4"}) {
+      const std::string to = voice.hostFile("c/lumira/sabiatts/") + name;
+      std::filesystem::remove(to);
+      std::filesystem::copy_file(tts::testing::installedDataFolder() + "/" + name, to);
+    }
+  }
+};
+
+double rms(const std::vector<std::int16_t>& samples, std::size_t from) {
+  double sum = 0;
+  for (std::size_t i = from; i < samples.size(); ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return samples.size() > from ? std::sqrt(sum / static_cast<double>(samples.size() - from)) : 0.0;
+}
+
+TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) {
+  const std::string recorded = test::twoInterfacesReport();
+  const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
+                                    linesBeforeEachWait(recorded));
+  EXPECT_EQ(run.exitCode, 0);
+  // What the engine asks the synthesizer for, line after line as the program says them.
+  const std::string data = tts::testing::installedDataFolder() + "/portug";
+  ASSERT_TRUE(tts::loadTtsData(data + ".nrl", data + ".exc", data + ".abr", data + ".pro", data + ".dfn"));
+  tts::ttsSetFactors(0.8, 1.0);
+  std::istringstream transcript(recorded);
+  std::size_t whole = 0, last = 0;
+  std::string lastLine;
+  for (std::string line; std::getline(transcript, line);) {
+    if (!line.starts_with("+ ") || line.size() == 2) continue;
+    lastLine = line.substr(2);
+    last = tts::testing::expectedSamples(tts::ttsPhoLines(lastLine));
+    whole += last;
+  }
+  ASSERT_EQ(lastLine, "Fim da varredura de redes");
+  const auto sound = tts::testing::samplesOf(captured(16000));
+  EXPECT_NEAR(static_cast<double>(sound.size()), static_cast<double>(whole), 0.01 * static_cast<double>(whole));
+  EXPECT_GT(rms(sound, sound.size() - std::min(sound.size(), last)), 300.0) << "the closing line is heard";
+  EXPECT_TRUE(captured(11025).find_first_not_of('\x80') == std::string::npos) << "no built-in voice";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ int recordingPeriod(double& exact) {
   std::string why;
   if (!speakCarrier(a, silence, carrier, why)) return 0;
   const std::vector<float> x = resample(carrier.samples, espeakRate(), kVoiceRate);
-  const int64_t middle = scaled((carrier.firstBegin + carrier.boundary) / 2);
+  const int64_t middle = scaled(carrier.firstMiddle);
   exact = periodOf(x, middle - 800, middle + 800, kVoiceRate / 250, kVoiceRate / 70);
   return static_cast<int>(std::lround(exact));
 }
@@ -73,8 +73,8 @@ bool cut(const Unit& first, const Unit& second, int period, Cut& out, std::strin
   }
   const std::vector<float> x = resample(carrier.samples, espeakRate(), kVoiceRate);
   const int64_t boundary = scaled(carrier.boundary);
-  const int64_t middle1 = first.espeak.empty() ? boundary - edge : (scaled(carrier.firstBegin) + boundary) / 2;
-  const int64_t middle2 = second.espeak.empty() ? boundary + edge : (boundary + scaled(carrier.secondEnd)) / 2;
+  const int64_t middle1 = first.espeak.empty() ? boundary - edge : scaled(carrier.firstMiddle);
+  const int64_t middle2 = second.espeak.empty() ? boundary + edge : scaled(carrier.secondMiddle);
   if (!(middle1 < boundary && boundary < middle2)) {
     why = "a phoneme of the carrier has no length";
     return false;
@@ -86,20 +86,37 @@ bool cut(const Unit& first, const Unit& second, int period, Cut& out, std::strin
   out.start = period;
   out.boundary = boundary - from;
   out.stop = middle2 - from;
-  const int64_t end = static_cast<int64_t>(out.samples.size());
-  // Each voiced half takes its marks from its own phoneme's middle, so every diphone of a
-  // phoneme puts them on the same point of the period there.
-  if (first.voiced && second.voiced) {
-    out.marks = pitchMarks(out.samples, out.start, 0, out.boundary, period);
-    for (int64_t m : pitchMarks(out.samples, out.stop, out.boundary, end, period)) {
-      if (out.marks.empty() || m - out.marks.back() > period / 2) out.marks.push_back(m);
-    }
-  } else {
-    out.marks = pitchMarks(out.samples, second.voiced ? out.stop : out.start, 0, end, period);
-  }
   out.startRms = first.espeak.empty() ? 0 : rmsAround(out.samples, out.start, period);
   out.stopRms = second.espeak.empty() ? 0 : rmsAround(out.samples, out.stop, period);
   return true;
+}
+
+// Each voiced half takes its marks from its own phoneme's middle, placed where that phoneme's
+// first recording was marked, so that every diphone of a phoneme is marked at the same point
+// of the period there and halves of different diphones meet in phase.
+void placeMarks(std::vector<Cut>& cuts, const std::map<std::string, Unit>& units, int period) {
+  std::map<std::string, std::vector<float>> references;
+  const auto anchor = [&](const Cut& c, const std::string& name, int64_t middle) {
+    std::vector<float>& reference = references[name];
+    const int64_t at = anchorNear(c.samples, middle, period, reference);
+    if (reference.empty()) reference = windowAt(c.samples, at, period);
+    return at;
+  };
+  for (Cut& c : cuts) {
+    const bool first = units.at(c.pair.first).voiced, second = units.at(c.pair.second).voiced;
+    const int64_t end = static_cast<int64_t>(c.samples.size());
+    if (first && second) {
+      c.marks = pitchMarks(c.samples, anchor(c, c.pair.first, c.start), 0, c.boundary, period);
+      for (int64_t m : pitchMarks(c.samples, anchor(c, c.pair.second, c.stop), c.boundary, end, period)) {
+        if (c.marks.empty() || m - c.marks.back() > period / 2) c.marks.push_back(m);
+      }
+    } else if (first || second) {
+      const int64_t at = first ? anchor(c, c.pair.first, c.start) : anchor(c, c.pair.second, c.stop);
+      c.marks = pitchMarks(c.samples, at, 0, end, period);
+    } else {
+      c.marks = pitchMarks(c.samples, c.start, 0, end, period);  // a grid, never used for overlap-add
+    }
+  }
 }
 
 double median(std::vector<double> values) {
@@ -210,6 +227,7 @@ int build(const std::string& output, const std::string& list) {
     std::fprintf(stderr, "korali-br4-builder: %d of %zu diphones could not be made\n", failed, pairs.size());
     return 1;
   }
+  placeMarks(cuts, known, period);
   matchLevels(cuts);
   if (!synth::saveDatabase(output, assemble(cuts, units, period, exactPeriod))) {
     std::fprintf(stderr, "korali-br4-builder: cannot write %s\n", output.c_str());

@@ -128,11 +128,13 @@ bool speakCarrier(const Unit& first, const Unit& second, Carrier& out, std::stri
   espeak_Synchronize();
   out.samples = collected;
   // Match the events to the units sent; a unit ends where the next event of any kind begins.
-  std::vector<int64_t> begins, ends;
+  // A unit's middle is that of its first part: a nasal vowel's steady part is the vowel.
+  std::vector<int64_t> begins, middles, ends;
   std::size_t e = 0;
+  const auto nextStart = [&] { return e < events.size() ? events[e].sample : static_cast<int64_t>(collected.size()); };
   for (const std::vector<std::string>& unit : spoken.units) {
     while (e < events.size() && isPause(events[e].name)) ++e;
-    begins.push_back(e < events.size() ? events[e].sample : 0);
+    begins.push_back(nextStart());
     for (const std::string& part : unit) {
       if (e >= events.size() || events[e].name != part) {
         why = "espeak-ng spoke \"" + (e < events.size() ? events[e].name : std::string("nothing")) + "\" for \"" +
@@ -140,8 +142,9 @@ bool speakCarrier(const Unit& first, const Unit& second, Carrier& out, std::stri
         return false;
       }
       ++e;
+      if (&part == &unit.front()) middles.push_back((begins.back() + nextStart()) / 2);
     }
-    ends.push_back(e < events.size() ? events[e].sample : static_cast<int64_t>(collected.size()));
+    ends.push_back(nextStart());
   }
   while (e < events.size() && isPause(events[e].name)) ++e;
   if (e != events.size()) {
@@ -151,12 +154,12 @@ bool speakCarrier(const Unit& first, const Unit& second, Carrier& out, std::stri
   const std::size_t i = spoken.first;
   if (first.espeak.empty()) {
     out.boundary = begins[0];
-    out.firstBegin = out.boundary;
-    out.secondEnd = ends[0];
+    out.firstMiddle = out.boundary;
+    out.secondMiddle = middles[0];
   } else {
-    out.firstBegin = begins[i];
     out.boundary = ends[i];
-    out.secondEnd = second.espeak.empty() ? ends[i] : ends[i + 1];
+    out.firstMiddle = middles[i];
+    out.secondMiddle = second.espeak.empty() ? out.boundary : middles[i + 1];
   }
   return true;
 }

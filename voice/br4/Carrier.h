@@ -21,9 +21,9 @@ bool unitFor(const std::string& name, Unit& unit);
 
 struct Carrier {
   std::vector<int16_t> samples;  // at espeakRate()
-  // The diphone's first and second phoneme: begin, end (the second's begin is the first's
-  // end); for silence, the edge the phoneme next to it.
-  int64_t firstBegin = 0, boundary = 0, secondEnd = 0;
+  // The middles of the diphone's first and second phoneme and the change between them; a
+  // silence's middle is the change.
+  int64_t firstMiddle = 0, boundary = 0, secondMiddle = 0;
 };
 
 bool startEspeak();  // pitch level and range fixed; false when espeak-ng cannot start

@@ -62,10 +62,36 @@ double periodOf(const std::vector<float>& x, int64_t begin, int64_t end, int min
   return best + (curve != 0 ? 0.5 * (left - right) / curve : 0.0);
 }
 
+std::vector<float> windowAt(const std::vector<float>& x, int64_t centre, int period) {
+  std::vector<float> out;
+  for (int64_t i = centre - period; i <= centre + period; ++i) out.push_back(at(x, i));
+  return out;
+}
+
+int64_t anchorNear(const std::vector<float>& x, int64_t centre, int period, const std::vector<float>& reference) {
+  if (reference.empty()) return largestNear(x, centre, period / 2);
+  int64_t best = centre;
+  double bestScore = -2;
+  for (int64_t shift = centre - period / 2; shift <= centre + period / 2; ++shift) {
+    double sum = 0, power = 0;
+    for (int64_t k = -period; k <= period; ++k) {
+      const double sample = at(x, shift + k);
+      sum += sample * reference[static_cast<std::size_t>(k + period)];
+      power += sample * sample;
+    }
+    const double score = power > 0 ? sum / std::sqrt(power) : -1;
+    if (score > bestScore) {
+      bestScore = score;
+      best = shift;
+    }
+  }
+  return best;
+}
+
 std::vector<int64_t> pitchMarks(const std::vector<float>& x, int64_t anchor, int64_t from, int64_t to, int period) {
   std::vector<int64_t> marks;
   const int64_t reach = std::max(1, period / 6);
-  const int64_t first = largestNear(x, anchor, period / 2);
+  const int64_t first = anchor;
   for (int64_t m = first; m >= from; m = largestNear(x, m - period, reach)) marks.push_back(m);
   std::reverse(marks.begin(), marks.end());
   for (int64_t m = largestNear(x, first + period, reach); m < to; m = largestNear(x, m + period, reach)) {

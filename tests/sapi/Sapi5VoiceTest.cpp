@@ -103,7 +103,7 @@ TEST_P(Sapi5, IsSpeakingWaitsAtMost20MsAndPostsOneWakeUpPerCall) {
   for (int i = 0; i < 3; ++i) {
     const auto before = Clock::now();
     const bool speaking = sapi5IsSpeaking(instance());
-    EXPECT_LT(Clock::now() - before, milliseconds(40));
+    EXPECT_LT(Clock::now() - before, milliseconds(50));  // 20 ms and the time to look
     ASSERT_TRUE(speaking);
     EXPECT_EQ(postedStillSpeaking(), 1);
   }

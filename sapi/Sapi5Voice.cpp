@@ -55,7 +55,10 @@ void track(std::size_t id, std::size_t length, int serviceRate) {
   const double speed = std::max(0.3, 1.0 + serviceRate / 100.0 * 2.0);
   const auto estimate = milliseconds(2000 + static_cast<long>(150.0 * static_cast<double>(length) / speed));
   std::lock_guard lock(texts.mutex);
-  if (texts.endedEarly.erase(id) > 0) return;
+  const bool ended = texts.endedEarly.erase(id) > 0;
+  // Ids only grow: reports of older texts (cancelled after a stop forgot them) are done with.
+  texts.endedEarly.erase(texts.endedEarly.begin(), texts.endedEarly.lower_bound(id));
+  if (ended) return;
   texts.lastDeadline = std::max(texts.lastDeadline, Clock::now()) + estimate;
   texts.deadlines[id] = texts.lastDeadline;
 }

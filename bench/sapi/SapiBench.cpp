@@ -1,105 +1,131 @@
-// How soon a system voice starts to sound and how soon it is silent again:
-// - SAPI 5: speak to the service's begin event, and stop to its cancel event, on a private
-//   speech-dispatcher with the null sound driver (which begins and cancels as a real one
-//   does, but is not paced);
-// - SAPI 4: the in-process engine's first samples, and a whole line's synthesis (what its
-//   speak takes before returning, the sound then playing in the background).
-// Manual time, one iteration per line; run with --benchmark_repetitions=50 for median and
-// worst of 50.
+// How soon a line spoken by a system voice starts to sound, from speakLine on:
+// - types 5 and 54: to the service's begin event, on a private speech-dispatcher with the
+//   null sound driver (which begins and cancels as a real one does, but is not paced);
+// - type 4: to the in-process engine's first samples reaching the sound output (null device);
+// and, for the service, how soon a stop is answered by its cancel event. bench-speech times
+// the built-in voice the same way. One line per iteration; run with
+// --benchmark_repetitions=50 for the median and worst of 50.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
-#include "platform/espeak/Espeak.h"
+#include "platform/audio/AudioTesting.h"
 #include "sapi/Sapi5Voice.h"
+#include "speech/Modules.h"
+#include "speech/SpeechOut.h"
 #include "tests/sapi/PrivateSpeechd.h"
+#include "tests/speech/VoiceFixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using korali::kSapi51;
+namespace audio = korali::platform::testing;
 
 constexpr const char* kLine = "Rede segura encontrada com sinal forte";
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-struct Service {
-  Service() {
-    setenv("KORALI_CONSOLE", "headless", 1);
-    setenv("KORALI_AUDIO", "null", 1);
-    started = daemon.ready() && korali::sapi5Start(kSapi51, 1, 0, 0, "");
-  }
-  ~Service() { korali::sapi5Finish(kSapi51); }
-  korali::testing::PrivateSpeechd daemon;
-  bool started = false;
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-Service& service() {
-  static Service s;
-  return s;
+// One process as a program runs: the modules once, the fixture's settings and built-in
+// voice, the private daemon; each benchmark starts the front door with its server type.
+struct Setting {
+  Setting() : daemon(voice.root() + "/config") {
+    voice.writeVoice({});
+    korali::startModules();
+    screen = std::cout.rdbuf(&quiet);
+  }
+  ~Setting() {
+    std::cout.rdbuf(screen);
+    korali::stopModules();
+  }
+  korali::testing::VoiceFixture voice;
+  korali::testing::PrivateSpeechd daemon;
+  NullBuffer quiet;
+  std::streambuf* screen = nullptr;
+};
+
+// Starts the front door with the server type; false when the server did not start.
+bool startWith(const char* type) {
+  static Setting setting;
+  setting.voice.writeSettings(korali::testing::VoiceFixture::voiceSettings() +
+                              "SAPI=S\r\n[SERVFALA]\r\nVOZ=1\r\nTIPOSAPI=" + type + "\r\n");
+  korali::speechStart(0, "");
+  return setting.daemon.ready();
 }
 
-// Waits (pumping) until the service reports what `happened` looks for, up to two seconds.
 template <typename Happened>
 bool waitFor(Happened happened) {
   const auto until = Clock::now() + std::chrono::seconds(2);
-  while (!happened() && Clock::now() < until) korali::sapi5IsSpeaking(kSapi51);
+  while (!happened() && Clock::now() < until) korali::isSpeaking();
   return happened();
 }
 
-void sapi5SpeakToBegin(benchmark::State& state) {
-  if (!service().started) return state.SkipWithError("no private speech-dispatcher");
+bool begunSince(Clock::time_point t) { return korali::sapi5LastEvents().begun > t; }
+
+void serviceToBegin(benchmark::State& state, const char* type) {
+  if (!startWith(type)) return state.SkipWithError("no private speech-dispatcher");
   for (auto _ : state) {
     const auto start = Clock::now();
-    korali::sapi5Speak(kSapi51, kLine);
-    if (!waitFor([&] { return korali::sapi5LastEvents().begun > start; })) return state.SkipWithError("no begin");
-    state.SetIterationTime(seconds(korali::sapi5LastEvents().begun - start));
-    while (korali::sapi5IsSpeaking(kSapi51)) {
+    korali::speakLine(kLine);
+    if (!waitFor([&] { return begunSince(start); })) {
+      state.SkipWithError("the service did not begin the line");
+      break;
     }
+    state.SetIterationTime(seconds(korali::sapi5LastEvents().begun - start));
+    korali::waitPendingSpeech();
   }
+  korali::speechFinish();
 }
 
-void sapi5StopToCancel(benchmark::State& state) {
-  if (!service().started) return state.SkipWithError("no private speech-dispatcher");
+void serviceStopToCancel(benchmark::State& state) {
+  if (!startWith("5")) return state.SkipWithError("no private speech-dispatcher");
   std::string longLine;
   for (int i = 0; i < 20; ++i) longLine += std::string(kLine) + ". ";
   for (auto _ : state) {
     const auto spoken = Clock::now();
-    korali::sapi5Speak(kSapi51, longLine);
-    if (!waitFor([&] { return korali::sapi5LastEvents().begun > spoken; })) return state.SkipWithError("no begin");
+    korali::speakLine(longLine);
+    if (!waitFor([&] { return begunSince(spoken); })) {
+      state.SkipWithError("the service did not begin the line");
+      break;
+    }
     const auto start = Clock::now();
-    korali::sapi5Stop(kSapi51);
-    if (!waitFor([&] { return korali::sapi5LastEvents().cancelled > start; })) return state.SkipWithError("no cancel");
+    korali::stopSpeech();
+    if (!waitFor([&] { return korali::sapi5LastEvents().cancelled > start; })) {
+      state.SkipWithError("the service did not cancel the line");
+      break;
+    }
     state.SetIterationTime(seconds(korali::sapi5LastEvents().cancelled - start));
   }
+  korali::speechFinish();
 }
 
-// The first samples of a line, and the whole line, from the in-process engine.
-class Timed : public korali::platform::espeak::Receiver {
- public:
-  bool samples(const std::int16_t*, std::size_t) override {
-    if (first == Clock::time_point{}) first = Clock::now();
-    return true;
-  }
-  bool clauseEnded() override { return true; }
-  Clock::time_point first{};
-};
-
-template <bool wholeLine>
-void sapi4Engine(benchmark::State& state) {
-  namespace espeak = korali::platform::espeak;
-  if (!espeak::start() || !espeak::selectVoice("roa/pt-BR")) return state.SkipWithError("no engine");
+void engineToFirstSamples(benchmark::State& state) {
+  startWith("4");
   for (auto _ : state) {
-    Timed timed;
+    audio::startAudioRecording();
     const auto start = Clock::now();
-    espeak::synthesise(kLine, timed);
-    state.SetIterationTime(seconds((wholeLine ? Clock::now() : timed.first) - start));
+    korali::speakLine(kLine);
+    const auto buffers = audio::audioEvents(audio::AudioCall::Buffer);
+    audio::stopAudioRecording();
+    if (buffers.empty()) {
+      state.SkipWithError("the engine played nothing");
+      break;
+    }
+    state.SetIterationTime(seconds(buffers.front().time - start));
+    korali::waitPendingSpeech();
   }
+  korali::speechFinish();
 }
 
 double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
@@ -108,9 +134,9 @@ void perLine(benchmark::internal::Benchmark* b) {
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", worst);
 }
 
-BENCHMARK(sapi5SpeakToBegin)->Apply(perLine);
-BENCHMARK(sapi5StopToCancel)->Apply(perLine);
-BENCHMARK(sapi4Engine<false>)->Name("sapi4FirstSamples")->Apply(perLine);
-BENCHMARK(sapi4Engine<true>)->Name("sapi4WholeLine")->Apply(perLine);
+BENCHMARK_CAPTURE(serviceToBegin, type5, "5")->Apply(perLine);
+BENCHMARK_CAPTURE(serviceToBegin, type54, "54")->Apply(perLine);
+BENCHMARK(serviceStopToCancel)->Apply(perLine);
+BENCHMARK(engineToFirstSamples)->Apply(perLine);
 
 }  // namespace

@@ -136,8 +136,10 @@ bool setLanguage(const std::string& language) {
 
 bool setRate(int rate) { return connection != nullptr && lib.rate(connection, rate) == 0; }
 
-// Message priority: our lines queue behind each other instead of cutting each other off,
-// and the daemon keeps them from sounding over another client's speech.
+// Message priority, the one for a program's own messages: our lines queue behind each other
+// (text priority would cancel all but the last), the daemon speaks every client's texts one
+// at a time, so ours never sound over a screen reader's, and a screen reader's text or
+// notification being spoken gives way to the report the user asked for.
 int say(const std::string& utf8Text) {
   if (connection == nullptr) return -1;
   return lib.say(connection, SPD_MESSAGE, utf8Text.c_str());
@@ -146,3 +148,13 @@ int say(const std::string& utf8Text) {
 bool cancel() { return connection != nullptr && lib.cancel(connection) == 0; }
 
 }  // namespace korali::platform::speechd
+
+#if defined(__SANITIZE_ADDRESS__)
+// libspeechd loses the message of a failed connection (formatted with vasprintf, in frames
+// the leak checker cannot read); nothing of ours formats that way.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__vasprintf_internal\n"; }
+
+// libspeechd cuts its voice list (13,000 lines) with strstr from each line to the end; the
+// sanitizer's check of the whole remainder at every call makes listing take many minutes.
+extern "C" const char* __asan_default_options() { return "intercept_strstr=0"; }
+#endif

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -114,6 +115,16 @@ void PrivateSpeechd::kill() {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
   // Its output module outlives it; the null driver lets it go with the socket.
+}
+
+long PrivateSpeechd::samplesPlayed() const {
+  const std::string log = folder_.read("log/speech-dispatcher.log");
+  const std::string mark = "Sending ";
+  long total = 0;
+  for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    total += std::atol(log.c_str() + at + mark.size());
+  }
+  return total;
 }
 
 // The output module is the daemon's child; the daemon goes on without it, saying nothing.

@@ -28,6 +28,7 @@ class PrivateSpeechd {
   int countInLog(const std::string& line) const;
   int textsSpoken() const { return countInLog("Module speak!"); }
   int textsEnded() const { return countInLog("playback thread reporting end"); }
+  long samplesPlayed() const;  // how much sound the daemon has made so far
 
  private:
   TempFolder folder_{"speechd"};

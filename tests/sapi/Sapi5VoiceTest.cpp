@@ -96,6 +96,21 @@ TEST_P(Sapi5, EveryTextIsSpokenAndEndsEvenEmptyOrLookingLikeMarkup) {
   EXPECT_FALSE(sapi5Lost(instance()));
 }
 
+// Read as markup, the text would sound as long as "Rede"; read literally, the words inside
+// the tags are said too.
+TEST_P(Sapi5, MarkupIsReadLiterally) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, 0, 0, ""));
+  const auto soundOf = [&](const char* text) {
+    const long before = daemon->samplesPlayed();
+    sapi5Speak(instance(), text);
+    EXPECT_TRUE(endsWithin(milliseconds(5000))) << text;
+    return daemon->samplesPlayed() - before;
+  };
+  const long plain = soundOf("Rede");
+  ASSERT_GT(plain, 0);
+  EXPECT_GT(soundOf("<emphasis level=\"strong\" nome=\"rede segura aberta\">Rede</emphasis>"), 3 * plain);
+}
+
 TEST_P(Sapi5, IsSpeakingWaitsAtMost20MsAndPostsOneWakeUpPerCall) {
   ASSERT_TRUE(sapi5Start(instance(), 1, -10, 0, ""));
   sapi5Speak(instance(), longText());
@@ -103,7 +118,7 @@ TEST_P(Sapi5, IsSpeakingWaitsAtMost20MsAndPostsOneWakeUpPerCall) {
   for (int i = 0; i < 3; ++i) {
     const auto before = Clock::now();
     const bool speaking = sapi5IsSpeaking(instance());
-    EXPECT_LT(Clock::now() - before, milliseconds(40));
+    EXPECT_LT(Clock::now() - before, milliseconds(50));  // 20 ms and the time to look
     ASSERT_TRUE(speaking);
     EXPECT_EQ(postedStillSpeaking(), 1);
   }

@@ -71,7 +71,9 @@ file(GLOB korali_man_pt CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/pt_BR/*.1)
 install(FILES ${korali_man_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${korali_man_pt} DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guide, and the sample network file it tells users to try the detector with.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md ${PROJECT_SOURCE_DIR}/examples/wifi-fixture.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/korali-wifi.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)

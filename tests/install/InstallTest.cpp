@@ -240,7 +240,8 @@ TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {
     EXPECT_NE(std::find(installed.begin(), installed.end(), program), installed.end()) << program;
   for (const char* file : {"share/korali/lumira/som/difones/DIFONES2.IND", "share/korali/lumira/som/difones/regras.rgr",
                            "share/korali/lumira/som/letras/_65.wav", "share/korali/lumira/sabiatts/portug.nrl",
-                           "share/applications/korali-wifi.desktop", "share/doc/korali-wifi/guia.md"})
+                           "share/applications/korali-wifi.desktop", "share/doc/korali-wifi/guia.md",
+                           "share/doc/korali-wifi/wifi-fixture.txt"})
     EXPECT_TRUE(fs::exists(usr() / file)) << file;
   // The build-time generators and the tests' own programs stay out.
   EXPECT_FALSE(fs::exists(usr() / "bin/korali-voice-builder"));

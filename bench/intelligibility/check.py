@@ -122,13 +122,19 @@ class Lexicon:
         return [word] + [w for _, w in others[:count]]
 
 
-def channel(wav, out):
-    """The common channel: level, 11,025 Hz 8-bit, 0.3 s of padding, faint noise, 16 kHz for the recogniser."""
+# Each item is heard through this many takes of the channel, which differ in their padding and
+# so in their dither and noise: one take alone turns on chance more than on the voice.
+TAKES = 3
+
+
+def channel(wav, out, take=0):
+    """The common channel: level, 11,025 Hz 8-bit, padding, faint noise, 16 kHz for the recogniser."""
     low = out + ".8.wav"
-    run("sox %s -c 1 -r 11025 -b 8 -e unsigned-integer %s gain -n -3 pad 0.3 0.3" % (wav, low))
+    pad = 0.3 + 0.01 * take
+    run("sox -R %s -c 1 -r 11025 -b 8 -e unsigned-integer %s gain -n -3 pad %.2f %.2f" % (wav, low, pad, pad))
     run("sox -R %s -r 16000 -b 16 -e signed-integer %s.16.wav" % (low, out))
     run("sox -R -n -r 16000 -b 16 -c 1 %s.noise.wav synth $(soxi -D %s.16.wav) whitenoise vol 0.004" % (out, out))
-    run("sox -m %s.16.wav %s.noise.wav %s" % (out, out, out))
+    run("sox -R -m %s.16.wav %s.noise.wav %s" % (out, out, out))
 
 
 def recognise(wav, grammar, dictionary):
@@ -153,29 +159,34 @@ def check(name, voice, lexicon, test_words, sentences, work, jobs):
     dictionary = os.path.join(work, "lexicon.dict")
     word_grammar = os.path.join(work, "words.gram")
 
+    def heard(wav, take, grammar_path):
+        out = "%s.heard%d.wav" % (wav, take)
+        channel(wav, out, take)
+        return [re.sub(r"\(\d+\)$", "", h) for h in recognise(out, grammar_path, dictionary)]
+
     def one_word(i_word):
         i, word = i_word
         wav = os.path.join(folder, "w%d.wav" % i)
         say(voice, word, wav)
-        channel(wav, wav + ".heard.wav")
-        heard = recognise(wav + ".heard.wav", word_grammar, dictionary)
-        return heard == [lexicon.ids[word]]
+        return sum(heard(wav, take, word_grammar) == [lexicon.ids[word]] for take in range(TAKES)) / TAKES
 
     def one_sentence(i_sentence):
         i, (text, slots) = i_sentence
         wav = os.path.join(folder, "s%d.wav" % i)
         say(voice, text, wav)
-        channel(wav, wav + ".heard.wav")
         path = os.path.join(folder, "s%d.gram" % i)
         grammar(path, [[lexicon.ids[w] for w in slot] for slot in slots])
-        heard = [re.sub(r"\(\d+\)$", "", h) for h in recognise(wav + ".heard.wav", path, dictionary)]
         truth = [lexicon.ids[slot[0]] for slot in slots]
-        return sum(1 for n, t in enumerate(truth) if n >= len(heard) or heard[n] != t), len(truth)
+        wrong = 0
+        for take in range(TAKES):
+            said = heard(wav, take, path)
+            wrong += sum(1 for n, t in enumerate(truth) if n >= len(said) or said[n] != t)
+        return wrong / TAKES, len(truth)
 
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         words_right = list(pool.map(one_word, enumerate(test_words)))
         slots = list(pool.map(one_sentence, enumerate(sentences)))
-    wrong_words = 100.0 * words_right.count(False) / max(1, len(words_right))
+    wrong_words = 100.0 * (1 - sum(words_right) / max(1, len(words_right)))
     wrong_slots = 100.0 * sum(w for w, _ in slots) / max(1, sum(n for _, n in slots))
     return wrong_words, wrong_slots
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,32 @@ TEST_F(DiphoneSynth, ShortensByCutAndMinimum) {
                                          {-100, 0, "[pe]", "$PE:1500"}}) {
     synthSetTiming(c.cut, c.minimum, 0);
     EXPECT_EQ(heard(c.phonemes), c.heard) << c.cut << " " << c.minimum << " " << c.phonemes;
+  }
+}
+
+// A vowel-like wave of 100 samples a period, loud, cut wherever the timing or a factor says:
+// the shortened entry ends next to silence, so the join after it does not click.
+TEST_F(DiphoneSynth, ShortenedEntryEndsNextToSilence) {
+  std::vector<std::uint8_t> wave(1500);
+  for (std::size_t i = 0; i < wave.size(); ++i)
+    wave[i] = static_cast<std::uint8_t>(128 + std::lround(90 * std::sin(2 * 3.14159265358979 * i / 100.0 + 0.7)));
+  voice.entry("$PA", wave);
+  voice.entry("$AY", std::vector<std::uint8_t>(100, 250));  // marks where the entry before it ends
+  start();
+  for (int cut : {137, 250, 400, 613, 900}) {
+    synthSetTiming(cut, 0, 0);
+    for (const char* phonemes : {"[pa ay]", "[pAy]"}) {  // cut, and a factor of 0.6
+      images.clear();
+      synthSpeak(phonemes, false);
+      ASSERT_EQ(images.size(), 1u);
+      const Image samples(images.front().begin() + 44, images.front().end());
+      const std::size_t kept = static_cast<std::size_t>(std::find(samples.begin(), samples.end(), 250) - samples.begin());
+      ASSERT_GT(kept, 0u);
+      ASSERT_LT(kept, wave.size());
+      EXPECT_LE(std::abs(samples[kept - 1] - 128), 3) << cut << " " << phonemes << ": ends at " << kept;
+      EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + static_cast<long>(kept), wave.begin()))
+          << "the entry's own samples, only ended elsewhere";
+    }
   }
 }
 

@@ -68,6 +68,10 @@ void DiphoneVoice::entry(const std::string& key, std::size_t length) {
   entries_[key] = std::vector<std::uint8_t>(length, value);
 }
 
+void DiphoneVoice::entry(const std::string& key, std::vector<std::uint8_t> samples) {
+  entries_[key] = std::move(samples);
+}
+
 void DiphoneVoice::clip(const std::string& name, std::size_t length) {
   const std::uint8_t value = nextValue();
   names_[value] = name;

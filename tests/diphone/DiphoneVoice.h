@@ -17,6 +17,7 @@ class DiphoneVoice {
   DiphoneVoice();  // settings pointing at c:\letras and c:\difones, letter rules, no exceptions
 
   void entry(const std::string& key, std::size_t length);
+  void entry(const std::string& key, std::vector<std::uint8_t> samples);  // a waveform, not named by runs
   void clip(const std::string& name, std::size_t length);
   void writeDatabase() const;  // DIFONES2.IND and DIFONES2.DIF from the entries so far
 

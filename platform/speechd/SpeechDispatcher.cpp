@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <speech-dispatcher/libspeechd.h>
 
 #include <atomic>
@@ -63,6 +65,35 @@ std::string socketOfThisSession() {
   return std::string(runtime) + "/speech-dispatcher/speechd.sock";
 }
 
+// libspeechd writes to its socket with write(), so a daemon that goes away between two
+// calls would end the program with a broken-pipe signal. The signal is held back on this
+// thread for the call, and one the call raised is taken before it is let through again.
+class BrokenPipeHeld {
+ public:
+  BrokenPipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~BrokenPipeHeld() {
+    if (!wasPending_) {
+      timespec now{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+  BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{}, previous_{};
+  bool wasPending_ = false;
+};
+
 void forward(Event event, std::size_t messageId) {
   if (Listener l = listener.load()) l(event, messageId);
 }
@@ -78,6 +109,7 @@ bool open(Listener l) {
   if (alive()) return true;
   close();  // a daemon that went away since
   if (!load()) return false;
+  BrokenPipeHeld held;
   char* error = nullptr;
   std::string socketPath = socketOfThisSession();
   SPDConnectionAddress address{SPD_METHOD_UNIX_SOCKET, socketPath.data(), nullptr, 0, nullptr};
@@ -98,6 +130,7 @@ bool open(Listener l) {
 
 void close() {
   if (connection == nullptr) return;
+  BrokenPipeHeld held;
   lib.close(connection);
   connection = nullptr;
 }
@@ -116,6 +149,7 @@ bool alive() {
 std::vector<Voice> voices() {
   std::vector<Voice> out;
   if (connection == nullptr) return out;
+  BrokenPipeHeld held;
   SPDVoice** list = lib.listVoices(connection);
   if (list == nullptr) return out;
   for (SPDVoice** v = list; *v != nullptr; ++v) {
@@ -127,14 +161,19 @@ std::vector<Voice> voices() {
 }
 
 bool setVoice(const std::string& name) {
+  BrokenPipeHeld held;
   return connection != nullptr && lib.voice(connection, name.c_str()) == 0;
 }
 
 bool setLanguage(const std::string& language) {
+  BrokenPipeHeld held;
   return connection != nullptr && lib.language(connection, language.c_str()) == 0;
 }
 
-bool setRate(int rate) { return connection != nullptr && lib.rate(connection, rate) == 0; }
+bool setRate(int rate) {
+  BrokenPipeHeld held;
+  return connection != nullptr && lib.rate(connection, rate) == 0;
+}
 
 // Message priority, the one for a program's own messages: our lines queue behind each other
 // (text priority would cancel all but the last), the daemon speaks every client's texts one
@@ -142,10 +181,14 @@ bool setRate(int rate) { return connection != nullptr && lib.rate(connection, ra
 // notification being spoken gives way to the report the user asked for.
 int say(const std::string& utf8Text) {
   if (connection == nullptr) return -1;
+  BrokenPipeHeld held;
   return lib.say(connection, SPD_MESSAGE, utf8Text.c_str());
 }
 
-bool cancel() { return connection != nullptr && lib.cancel(connection) == 0; }
+bool cancel() {
+  BrokenPipeHeld held;
+  return connection != nullptr && lib.cancel(connection) == 0;
+}
 
 }  // namespace korali::platform::speechd
 

@@ -157,10 +157,10 @@ TEST(Sapi5Service, AServiceKilledMidSpeechEndsTheSpeechAndIsReportedLost) {
   ASSERT_TRUE(sapi5IsSpeaking(kSapi51));
   EXPECT_FALSE(sapi5Lost(kSapi51));
   own.kill();
-  EXPECT_LT(timeToEnd(kSapi51, milliseconds(5000)), milliseconds(1000));
+  // Texts to a daemon that has gone away are refused, and do not end the program.
+  for (int i = 0; i < 3; ++i) sapi5Speak(kSapi51, "Rede aberta");
   EXPECT_TRUE(sapi5Lost(kSapi51));
-  sapi5Speak(kSapi51, "Rede aberta");
-  EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
+  EXPECT_LT(timeToEnd(kSapi51, milliseconds(5000)), milliseconds(1000));
   sapi5Finish(kSapi51);
 }
 

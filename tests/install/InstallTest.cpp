@@ -350,6 +350,7 @@ TEST_F(InstalledTree, AnotherPrefixStartsItsOwnTactimoAndUninstallRemovesEveryFi
   ASSERT_EQ(installInto(root, second, "/opt/korali").exitCode, 0);
   const std::string unit = testing::readFileAt(root + "/opt/korali/lib/systemd/user/tactimo.service");
   EXPECT_NE(unit.find("\nExecStart=/opt/korali/bin/tactimo\n"), std::string::npos) << unit;
+  EXPECT_EQ(unit.find("/usr/bin/"), std::string::npos) << "every program of the unit is this prefix's:\n" << unit;
   const std::string manifest =
       second.write("manifest.txt", testing::readFileAt(fs::path(KORALI_BUILD_DIR) / "install_manifest.txt"));
   ASSERT_GT(filesBelow(root).size(), 100u);

@@ -3,13 +3,6 @@
 // type 4, and the built-in voice when the service is not there.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -18,10 +11,9 @@
 
 #include "platform/audio/Audio.h"
 #include "tests/sapi/PrivateSpeechd.h"
+#include "tests/support/DrivenProgram.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/wifi/Transcripts.h"
-
-extern char** environ;
 
 namespace korali {
 namespace {
@@ -45,48 +37,21 @@ struct ProgramRun {
 // first holds `afterLines` lines.
 template <typename During>
 ProgramRun runProgram(const std::string& capture, std::size_t afterLines, During during) {
-  ProgramRun run;
   setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
   setenv("KORALI_AUDIO", ("wav:" + capture).c_str(), 1);
   setenv("KORALI_CONSOLE", "headless", 1);
-  int toProgram[2], fromProgram[2];
-  if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toProgram[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromProgram[1], 1);
-  std::string program = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi";
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = -1;
-  const auto start = Clock::now();
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(toProgram[0]);
-  close(fromProgram[1]);
-  // The console types one key each time the program waits for one.
-  const std::string enters(40, '\n');
-  if (write(toProgram[1], enters.data(), enters.size()) != static_cast<ssize_t>(enters.size())) return run;
-  close(toProgram[1]);
   bool done = false;
-  pollfd output{fromProgram[0], POLLIN, 0};
-  while (spawned == 0 && poll(&output, 1, 60000) > 0) {
-    char chunk[4096];
-    const ssize_t n = read(fromProgram[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    run.screen.append(chunk, static_cast<std::size_t>(n));
-    if (!done && static_cast<std::size_t>(std::count(run.screen.begin(), run.screen.end(), '\n')) >= afterLines) {
-      done = true;
-      during();
-    }
-  }
-  close(fromProgram[0]);
-  int status = 0;
-  if (spawned == 0) {
-    if (run.screen.empty()) kill(pid, SIGKILL);
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  }
-  run.took = Clock::now() - start;
-  return run;
+  const auto start = Clock::now();
+  // The console types one key each time the program waits for one.
+  const testing::DrivenProgram driven = testing::driveProgram(
+      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", std::string(40, '\n'), false,
+      [&](const std::string& screen, int) {
+        if (!done && static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n')) >= afterLines) {
+          done = true;
+          during();
+        }
+      });
+  return {driven.output, driven.exitCode, Clock::now() - start};
 }
 
 ProgramRun runProgram(const std::string& capture) {

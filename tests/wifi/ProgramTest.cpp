@@ -3,10 +3,6 @@
 // wait changes the screen), and the sound it captures with the fixture voice.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,11 +17,10 @@
 
 #include "platform/system/Text.h"
 #include "tests/speech/VoiceFixture.h"
+#include "tests/support/DrivenProgram.h"
 #include "tests/tts/SoundTesting.h"
 #include "tests/wifi/Transcripts.h"
 #include "tts/TtsEngine.h"
-
-extern char** environ;
 
 namespace korali {
 namespace {
@@ -48,40 +43,16 @@ std::vector<std::size_t> linesBeforeEachWait(const std::string& recorded) {
 
 // Runs the program; whenever its screen has as many lines as come before a wait, types Enter.
 ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wlan, const std::vector<std::size_t>& waits) {
-  ProgramRun run;
   const std::string capture = voice.hostFile("report.wav");
   setenv("KORALI_WLAN", wlan.c_str(), 1);
   setenv("KORALI_AUDIO", ("wav:" + capture).c_str(), 1);
-  int toProgram[2], fromProgram[2];
-  if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toProgram[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromProgram[1], 1);
-  std::string program = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi";
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(toProgram[0]);
-  close(fromProgram[1]);
   std::size_t typed = 0;
-  pollfd output{fromProgram[0], POLLIN, 0};
-  // The timeout only keeps a program that hangs from hanging the test.
-  while (spawned == 0 && poll(&output, 1, 60000) > 0) {
-    char chunk[4096];
-    const ssize_t n = read(fromProgram[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    run.screen.append(chunk, static_cast<std::size_t>(n));
-    const auto lines = static_cast<std::size_t>(std::count(run.screen.begin(), run.screen.end(), '\n'));
-    if (typed < waits.size() && lines == waits[typed] && write(toProgram[1], "\n", 1) == 1) ++typed;
-  }
-  close(toProgram[1]);
-  close(fromProgram[0]);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.sound = testing::capturedSamples(capture);
-  return run;
+  const testing::DrivenProgram driven = testing::driveProgram(
+      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", "", true, [&](const std::string& screen, int input) {
+        const auto lines = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));
+        if (typed < waits.size() && lines == waits[typed] && write(input, "\n", 1) == 1) ++typed;
+      });
+  return {driven.output, driven.exitCode, testing::capturedSamples(capture)};
 }
 
 bool audible(const std::vector<std::uint8_t>& samples) {

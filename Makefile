@@ -38,7 +38,7 @@ settings: configure
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
-	@if [ -x $(BUILD)/bin/korali-wifi ]; then exec $(BUILD)/bin/korali-wifi; else exec $(BUILD)/bin/korali-echo; fi
+	@exec $(BUILD)/bin/korali-wifi
 
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done

@@ -32,8 +32,8 @@ std::string synopsisLines(const ProgramHelp& help) {
   return lines;
 }
 
-const OptionSpec* findOption(std::initializer_list<OptionSpec> options, std::string_view name) {
-  for (const OptionSpec& option : options)
+const KnownOption* findOption(std::initializer_list<KnownOption> options, std::string_view name) {
+  for (const KnownOption& option : options)
     if (option.name == name) return &option;
   return nullptr;
 }
@@ -73,7 +73,7 @@ void usageError(const ProgramHelp& help, std::string_view problem) {
 }
 
 CommandLine parseCommandLine(int argc, char** argv, const ProgramHelp& help,
-                             std::initializer_list<OptionSpec> options) {
+                             std::initializer_list<KnownOption> options) {
   CommandLine line;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -90,10 +90,10 @@ CommandLine parseCommandLine(int argc, char** argv, const ProgramHelp& help,
     } else if (arg == "--version") {
       print(stdout, std::string(help.name) + " (Korali Wi-Fi) " KORALI_VERSION "\n");
       std::exit(kExitSuccess);
-    } else if (const OptionSpec* spec = findOption(options, arg)) {
-      if (argc - 1 - i < spec->values) usageError(help, "falta o valor de " + std::string(arg));
+    } else if (const KnownOption* known = findOption(options, arg)) {
+      if (argc - 1 - i < known->values) usageError(help, "falta o valor de " + std::string(arg));
       ParsedOption parsed{std::string(arg), {}};
-      for (int v = 0; v < spec->values; ++v) parsed.values.emplace_back(argv[++i]);
+      for (int v = 0; v < known->values; ++v) parsed.values.emplace_back(argv[++i]);
       line.options.push_back(std::move(parsed));
     } else {
       usageError(help, "opção desconhecida: " + std::string(arg));

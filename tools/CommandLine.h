@@ -36,7 +36,7 @@ inline constexpr std::string_view kConsoleEnvironment =
     "  KORALI_AUDIO           sdl, null ou wav:ARQUIVO (grava num arquivo WAV o que se ouviria,\n"
     "                         pausas incluídas; padrão: sdl, ou null sem placa de som)\n";
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // --factors
   int values = 0;         // how many arguments follow it
 };
@@ -56,7 +56,7 @@ std::string helpText(const ProgramHelp& help);
 // The command line, or the program ends: --help and --version exit 0; an option not in
 // options, or one without its values, is a usage error.
 CommandLine parseCommandLine(int argc, char** argv, const ProgramHelp& help,
-                             std::initializer_list<OptionSpec> options = {});
+                             std::initializer_list<KnownOption> options = {});
 
 // Says what is wrong and how to get help on standard error; exits with kExitUsage.
 [[noreturn]] void usageError(const ProgramHelp& help, std::string_view problem);

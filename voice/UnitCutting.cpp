@@ -13,6 +13,7 @@ constexpr long longestVowel = 1103;    // 100 ms: a stressed vowel inside a word
 constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after espeak's event
 constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing
 constexpr long onsetMargin = 11;       // 1 ms kept before a unit said alone
+constexpr long voicedStopLead = 441;   // 40 ms before a voiced stop's vowel: a short voice bar and the burst
 
 bool quiet(double sample) { return std::abs(sample) < floorLevel; }
 
@@ -30,6 +31,11 @@ bool startsWithConsonant(const std::string& phonemes) {
 // p, t, k and the units that begin with them (tS, ks, kw): a silent closure, then a burst.
 bool startsWithVoicelessStop(const std::string& phonemes) {
     return !phonemes.empty() && std::string("ptk").find(phonemes[0]) != std::string::npos;
+}
+
+// b, d and g (also gw), whose voice bar espeak-ng draws out after the carrier vowel.
+bool startsWithVoicedStop(const std::string& phonemes) {
+    return !phonemes.empty() && std::string("bdg").find(phonemes[0]) != std::string::npos && !phonemes.starts_with("dZ");
 }
 
 // The index of the first phone after `skip` sounding phones; phones.size() when there is none.
@@ -92,6 +98,10 @@ UnitSound cut(const std::string& phonemes, bool carried, const VoiceSettings& se
         }
         unit.closure = static_cast<std::size_t>(std::clamp(begin - closureStart, shortestClosure, longestClosure));
     } else if (carried) {
+        // A long voice bar after a word pause is heard as a murmur, not a stop: "do" as "ao".
+        if (startsWithVoicedStop(phonemes) && first + 1 < said.phones.size()) {
+            begin = std::max(begin, said.phones[first + 1].sample / 2 - voicedStopLead);
+        }
         begin = nearestCrossing(sound, begin, 0, end);
     } else {
         while (begin < end && quiet(sound[begin])) {

@@ -241,5 +241,31 @@ TEST(VoiceStress, RunningTextCarriesItsStress) {
     EXPECT_GE(agreement, 99.0);
 }
 
+// What the rules say where espeak-ng and Brazilian speech agree and a plain reading would not:
+// a nasal vowel before a consonant or at the end keeps its nasal consonant (m before p and b),
+// and stressed e and o are open before the common endings that take an open vowel.
+TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
+    const struct {
+        const char* word;
+        const char* phonemes;
+    } cases[] = {
+        {"antena", "[a~n/ t/E^/ n/a^]"},   {"campo", "[ k/A~m/ p/u]"},     {"um", "[u~m]"},
+        {"sim", "[ s/i~m]"},               {"mundo", "[ m/U~n/ d/u]"},     {"bem", "[ b/e~y]"},
+        {"dela", "[ d/E/ l/a^]"},          {"janela", "[ j/a^/ n/E/ l/a^]"}, {"aquela", "[a/ k/E/ l/a^]"},
+        {"pela", "[ p/E^/ l/a^]"},         {"parece", "[ p/a/ r/E/ s/i]"}, {"escola", "[e^/s/ k/O/ l/a^]"},
+        {"gostosa", "[ g/o^/s/ t/O/ z/a^]"}, {"gostosos", "[ g/o^/s/ t/O/ z/u/s]"},
+        {"gostoso", "[ g/o^/s/ t/O^/ z/u]"}, {"mesa", "[ m/E^/ z/a^]"},
+    };
+    std::vector<std::string> words;
+    for (const auto& c : cases) {
+        words.push_back(platform::utf8ToCp1252(c.word));
+    }
+    const std::vector<Transcription> ours = transcribe(words);
+    ASSERT_EQ(ours.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(ours[i].phonemes, cases[i].phonemes) << cases[i].word;
+    }
+}
+
 }  // namespace
 }  // namespace korali::voicetest

@@ -188,6 +188,28 @@ TEST(VoiceJoins, InsideAWordOnlyAStopsClosureIsSilent) {
     std::cout << "largest step at a join, relative to the local level: " << worstStep << "\n";
 }
 
+// A voiced stop's unit begins with a short voice bar: one drawn out after a word pause is
+// heard as a murmur, so that "do" passes for "ao".
+TEST(VoiceJoins, AVoicedStopReachesItsBurstSoon) {
+    constexpr std::size_t longestLead = 551;  // 50 ms
+    int stops = 0;
+    for (const auto& [name, samples] : database()) {
+        if (name.size() < 3 || std::string("BDG").find(name[1]) == std::string::npos ||
+            std::string("AEIOU").find(name[2]) == std::string::npos) {
+            continue;
+        }
+        ++stops;
+        int peak = 0;
+        for (const uint8_t sample : samples) {
+            peak = std::max(peak, std::abs(sample - 128));
+        }
+        const auto loud = std::find_if(samples.begin(), samples.end(),
+                                       [&](uint8_t sample) { return 4 * std::abs(sample - 128) > peak; });
+        EXPECT_LE(static_cast<std::size_t>(loud - samples.begin()), longestLead) << name;
+    }
+    EXPECT_GE(stops, 39);
+}
+
 TEST(VoiceJoins, WordBoundariesAreLongerThanEveryGapInsideTheirWords) {
     for (const char* phrase : {"casa segura", "rede aberta", "tipo de pacote", "sinal conectada", "mesa quatro"}) {
         const std::vector<uint8_t> whole = spoken(phrase);

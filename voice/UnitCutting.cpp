@@ -62,15 +62,31 @@ long nearestCrossing(const Samples& sound, long at, long begin, long end) {
     return best;
 }
 
-// The unit said after the vowel a (`carried`) or alone.
-UnitSound cut(const std::string& phonemes, bool carried, const VoiceSettings& settings) {
-    const Recording said = speakPhonemes((carried ? "a" : "") + phonemes + "_:", settings);
+// What a unit is said between: one phone before it (or none), and what follows it up to the
+// pause, `afterPhones` sounding phones.
+struct Carrier {
+    std::string before;
+    std::string after = "_:";
+    long afterPhones = 0;
+};
+
+const Carrier alone{"", "_:", 0};
+const Carrier afterA{"a", "_:", 0};
+
+// The unit said in its carrier, cut where its own phones begin and end.
+UnitSound cut(const std::string& phonemes, const Carrier& carrier, const VoiceSettings& settings) {
+    const bool carried = !carrier.before.empty();
+    const Recording said = speakPhonemes(carrier.before + phonemes + carrier.after, settings);
     const Samples sound = halveRate(said.samples);
     const std::size_t first = soundingPhone(said.phones, carried ? 1 : 0);
     if (first == said.phones.size()) {
         return {};
     }
-    const auto pause = std::find_if(said.phones.begin() + static_cast<long>(first) + 1, said.phones.end(), isPause);
+    auto pause = std::find_if(said.phones.begin() + static_cast<long>(first) + 1, said.phones.end(), isPause);
+    if (pause - said.phones.begin() - carrier.afterPhones <= static_cast<long>(first)) {
+        return {};
+    }
+    pause -= carrier.afterPhones;
     const long size = static_cast<long>(sound.size());
     long begin = std::min(size, said.phones[first].sample / 2);
     long end = pause == said.phones.end() ? size : std::min(size, pause->sample / 2);
@@ -120,14 +136,22 @@ UnitSound cut(const std::string& phonemes, bool carried, const VoiceSettings& se
 }  // namespace
 
 // A consonant that espeak-ng leaves out before a pause (a final l) is said alone instead.
+// A lone m or n closes a nasal syllable before a consonant: its murmur is taken from between a
+// nasal vowel and a stop, not drawn out before a pause.
 UnitSound recordUnit(const std::string& phonemes, const VoiceSettings& settings) {
+    if (phonemes == "m" || phonemes == "n") {
+        UnitSound coda = cut(phonemes, {"&~", phonemes == "m" ? "p&_:" : "t&_:", 2}, settings);
+        if (!coda.sound.empty()) {
+            return coda;
+        }
+    }
     if (startsWithConsonant(phonemes)) {
-        UnitSound carried = cut(phonemes, true, settings);
+        UnitSound carried = cut(phonemes, afterA, settings);
         if (!carried.sound.empty()) {
             return carried;
         }
     }
-    return cut(phonemes, false, settings);
+    return cut(phonemes, alone, settings);
 }
 
 }  // namespace korali::voice

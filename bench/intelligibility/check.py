@@ -77,15 +77,20 @@ def espeak_phones(words):
     return [to_phones(line, ESPEAK_PHONES) for line in lines]
 
 
-def rule_phones(words, build):
+def rule_strings(lines, build):
+    """The built-in voice's phoneme string of each line, from korali-phonemes with private settings."""
     with tempfile.TemporaryDirectory() as home:
         os.makedirs(os.path.join(home, "Korali"))
         with open(os.path.join(home, "Korali", "Korali.ini"), "w") as ini:
             ini.write("[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n")
         env = dict(os.environ, XDG_CONFIG_HOME=home, KORALI_CONSOLE="headless", KORALI_AUDIO="null",
                    KORALI_DRIVE_C=os.path.join(build, "share", "korali"))
-        out = run(shlex.quote(os.path.join(build, "bin", "korali-phonemes")), input="\n".join(words) + "\n", env=env)
-    return [to_phones(line.split("\t")[0].lower(), RULE_PHONES) for line in out.splitlines()]
+        out = run(shlex.quote(os.path.join(build, "bin", "korali-phonemes")), input="\n".join(lines) + "\n", env=env)
+    return [line.split("\t")[0] for line in out.splitlines()]
+
+
+def rule_phones(words, build):
+    return [to_phones(line.lower(), RULE_PHONES) for line in rule_strings(words, build)]
 
 
 def distance(a, b):

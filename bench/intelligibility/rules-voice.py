@@ -9,25 +9,14 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
+
+from check import rule_strings
 
 # The rules' symbols in espeak-ng's notation; an upper-case vowel carries the stress.
 SYMBOLS = {"tch": "tS", "dj": "dZ", "nh": "n^", "lh": "l^", "rr": "x", "a^": "&", "e^": "e", "o^": "o",
            "a~": "&~", "e~": "e~", "i~": "i~", "o~": "o~", "u~": "u~", "a": "a", "e": "E", "i": "i",
            "o": "O", "u": "u", "y": "I", "w": "U", "r": "*", "x": "S", "j": "Z"}
 KEYS = sorted(SYMBOLS, key=len, reverse=True)
-
-
-def phoneme_string(text, build):
-    with tempfile.TemporaryDirectory() as home:
-        os.makedirs(os.path.join(home, "Korali"))
-        with open(os.path.join(home, "Korali", "Korali.ini"), "w") as ini:
-            ini.write("[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n")
-        env = dict(os.environ, XDG_CONFIG_HOME=home, KORALI_CONSOLE="headless", KORALI_AUDIO="null",
-                   KORALI_DRIVE_C=os.path.join(build, "share", "korali"))
-        out = subprocess.run([os.path.join(build, "bin", "korali-phonemes")], input=text + "\n", env=env,
-                             capture_output=True, text=True, check=True).stdout
-    return out.split("\t")[0]
 
 
 def espeak_word(group):
@@ -47,7 +36,7 @@ def espeak_word(group):
 def main():
     text, wav = sys.argv[1], sys.argv[2]
     build = os.path.abspath(os.environ.get("KORALI_BUILD", "build"))
-    groups = re.findall(r"\[([^\]]*)\]", phoneme_string(text, build))
+    groups = re.findall(r"\[([^\]]*)\]", rule_strings([text], build)[0])
     words = [espeak_word(g.replace("/", "").replace(" ", "")) for g in groups]
     subprocess.run(["espeak-ng", "-v", "pt-br", "-w", wav, "[[" + " ".join(words) + "]]"], check=True)
 

@@ -84,9 +84,13 @@ double peakLevel(const Samples& sound) {
     return peak;
 }
 
-Sound8 toSound8(const Samples& sound, double gain, long fadeIn, long fadeOut) {
+double unclippedGain(const Samples& sound) {
     const double peak = peakLevel(sound);
-    const double scale = peak > 0 ? std::min(gain, peakLimit / 127.0 / peak) * 127.0 : 0;
+    return peak > 0 ? peakLimit / 127.0 / peak : 0;
+}
+
+Sound8 toSound8(const Samples& sound, double gain, long fadeIn, long fadeOut) {
+    const double scale = std::min(gain, unclippedGain(sound)) * 127.0;
     const long n = static_cast<long>(sound.size());
     fadeIn = std::min(fadeIn, n / 2);
     fadeOut = std::min(fadeOut, n / 2);

@@ -21,6 +21,9 @@ Samples trimSilence(const Samples& sound);
 double rmsLevel(const Samples& sound);
 double peakLevel(const Samples& sound);
 
+// The largest gain that keeps the sound's peak below clipping, with some headroom.
+double unclippedGain(const Samples& sound);
+
 // Scales to the gain (kept below clipping), fades in and out over the given numbers of
 // samples so that the first and last samples are near silence, and converts to 8 bits.
 Sound8 toSound8(const Samples& sound, double gain, long fadeIn, long fadeOut);

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 // they lose the consonants; clips are whole words and keep the voice's intonation.
 constexpr VoiceSettings unitVoice{.rate = 200, .range = 50};
 constexpr VoiceSettings clipVoice{.rate = 260, .range = 50};
-constexpr double speechLevel = 0.30;  // RMS the voiced sounds are matched to, of full scale
 constexpr long clipFade = 33;         // 3 ms: clips begin and end in silence
 constexpr long unitFadeIn = 11;       // 1 ms; a stop's burst follows its silent closure unfaded
 constexpr long unitFadeOut = 22;      // 2 ms
@@ -52,31 +51,47 @@ double soundLevel(const UnitSound& unit) {
     return rmsLevel(Samples(unit.sound.begin() + static_cast<long>(unit.closure), unit.sound.end()));
 }
 
-// Voiced units are matched to one loudness; consonants alone take the voiced units' middle
-// gain, so that an s stays as much softer than a vowel as it is in speech.
-bool writeDatabase(const fs::path& folder) {
+// Units keep espeak-ng's own levels under one gain, the largest that clips none. Matched one
+// by one to one loudness, syllables lost their natural differences (an i softer than an a, the
+// vowel after a long consonant made louder) and were understood less well.
+double commonGain(const std::vector<Recorded>& units) {
+    double gain = 1e9;
+    for (const Recorded& entry : units) {
+        gain = std::min(gain, unclippedGain(entry.sound.sound));
+    }
+    return gain;
+}
+
+// The voiced units' middle level under the gain: the level the clips are matched to.
+double middleLevel(const std::vector<Recorded>& units, double gain) {
+    std::vector<double> levels;
+    for (const Recorded& entry : units) {
+        if (hasVowel(entry.unit.key)) {
+            levels.push_back(gain * soundLevel(entry.sound));
+        }
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
+bool writeDatabase(const fs::path& folder, double& speechLevel) {
     std::vector<Recorded> units;
-    std::vector<double> gains;
     for (Unit& unit : voiceUnits()) {
         UnitSound sound = recordUnit(unit.phonemes, unitVoice);
         if (soundLevel(sound) <= 0) {
             std::fprintf(stderr, "korali-voice-builder: no sound for %s\n", unit.key.c_str());
             return false;
         }
-        if (hasVowel(unit.key)) {
-            gains.push_back(speechLevel / soundLevel(sound));
-        }
         units.push_back({std::move(unit), std::move(sound)});
     }
+    const double gain = commonGain(units);
+    speechLevel = middleLevel(units, gain);
     // The index is searched by bisection: names in byte order.
     std::sort(units.begin(), units.end(), [](const Recorded& a, const Recorded& b) { return a.unit.key < b.unit.key; });
-    std::nth_element(gains.begin(), gains.begin() + static_cast<long>(gains.size() / 2), gains.end());
-    const double consonantGain = gains[gains.size() / 2];
     std::string index;
     std::string samples;
     for (const Recorded& entry : units) {
         const std::string& key = entry.unit.key;
-        const double gain = hasVowel(key) ? speechLevel / soundLevel(entry.sound) : consonantGain;
         Sound8 sound = toSound8(entry.sound.sound, gain, entry.sound.closure > 0 ? 0 : unitFadeIn, unitFadeOut);
         trimSilentEnds(sound, entry.sound.closure > 0);
         if (sound.size() > 65535) {  // the index holds 16-bit sample counts
@@ -93,7 +108,7 @@ bool writeDatabase(const fs::path& folder) {
     return writeFile(folder / "DIFONES2.IND", index) && writeFile(folder / "DIFONES2.DIF", samples);
 }
 
-bool writeClips(const fs::path& folder) {
+bool writeClips(const fs::path& folder, double speechLevel) {
     for (const Clip& clip : letterClips()) {
         const Samples sound = record(clip.text, clipVoice);
         const double rms = rmsLevel(sound);
@@ -138,7 +153,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korali-voice-builder: espeak-ng cannot start\n");
         return 1;
     }
-    const bool done = writeDatabase(operands[0]) && writeClips(operands[1]);
+    double speechLevel = 0;
+    const bool done = writeDatabase(operands[0], speechLevel) && writeClips(operands[1], speechLevel);
     stopEspeak();
     return done ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "diphone/DiphoneDatabase.h"
 #include "tests/voice/VoiceTestSupport.h"
@@ -69,6 +70,44 @@ TEST(VoiceSound, UnitsJoinAtTheSilentLevelAndNeverClip) {
     std::cout << "largest step across a join: " << worstStart + worstEnd << "\n";
     RecordProperty("largestJoinStep", worstStart + worstEnd);
     EXPECT_LT(worstStart + worstEnd, largestJoinStep);
+}
+
+double rms(const std::vector<uint8_t>& samples) {
+    double sum = 0;
+    for (const uint8_t sample : samples) {
+        sum += distanceFromSilence(sample) * distanceFromSilence(sample);
+    }
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Syllables keep their natural loudness, an open a louder than an i or a u, and the loudest
+// unit reaches near full scale: the units share one gain instead of one level each.
+TEST(VoiceSound, SyllablesKeepTheirNaturalLoudness) {
+    std::map<char, std::vector<double>> levels;  // by vowel, the consonant-vowel units
+    int loudest = 0;
+    for (const Entry& entry : readDatabase()) {
+        for (const uint8_t sample : entry.samples) {
+            loudest = std::max(loudest, distanceFromSilence(sample));
+        }
+        const std::string& name = entry.name;
+        const bool consonantVowel = name.size() >= 3 && name.find_first_of("AEIOU") == name.size() - 1;
+        if (consonantVowel && std::string("AIU").find(name.back()) != std::string::npos) {
+            levels[name.back()].push_back(rms(entry.samples));
+        }
+    }
+    const auto mean = [&](char vowel) {
+        const std::vector<double>& of = levels[vowel];
+        double sum = 0;
+        for (const double level : of) {
+            sum += level;
+        }
+        return of.empty() ? 0 : sum / static_cast<double>(of.size());
+    };
+    std::cout << "mean level of the units of a, i, u: " << mean('A') << " " << mean('I') << " " << mean('U') << "\n";
+    ASSERT_GE(levels['A'].size(), 15u);
+    EXPECT_GT(mean('A'), 1.1 * mean('I'));
+    EXPECT_GT(mean('A'), 1.1 * mean('U'));
+    EXPECT_GE(loudest, 100);
 }
 
 TEST(VoiceSound, ClipsAreTheBuiltInFormatAndStartAndEndSilent) {

@@ -1,5 +1,5 @@
 // Voice builder: turns raw 22,050 Hz speech into the built-in voice's 8-bit 11,025 Hz
-// sounds: halved rate, trimmed to the speech, faded at its ends, level-matched.
+// sounds: halved rate, trimmed to the speech, faded at its ends, scaled.
 #pragma once
 
 #include <cstdint>

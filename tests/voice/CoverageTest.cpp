@@ -243,7 +243,8 @@ TEST(VoiceStress, RunningTextCarriesItsStress) {
 
 // What the rules say where espeak-ng and Brazilian speech agree and a plain reading would not:
 // a nasal vowel before a consonant or at the end keeps its nasal consonant (m before p and b),
-// and stressed e and o are open before the common endings that take an open vowel.
+// and stressed e and o are open before the endings that take an open vowel in most words
+// (and in the past of the strong verbs), closed in the common words that go against them.
 TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
     const struct {
         const char* word;
@@ -255,6 +256,22 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         {"pela", "[ p/E^/ l/a^]"},         {"parece", "[ p/a/ r/E/ s/i]"}, {"escola", "[e^/s/ k/O/ l/a^]"},
         {"gostosa", "[ g/o^/s/ t/O/ z/a^]"}, {"gostosos", "[ g/o^/s/ t/O/ z/u/s]"},
         {"gostoso", "[ g/o^/s/ t/O^/ z/u]"}, {"mesa", "[ m/E^/ z/a^]"},
+        // e before rr, rt, rn, rs, ct, st, c, qu, f, g, d, l, sc and r with a final vowel
+        {"terra", "[ t/E/ rr/a^]"},        {"errado", "[e^/ rr/A/ d/u]"},  {"inverno", "[i~n/ v/E/r/ n/u]"},
+        {"conversa", "[ k/o~n/ v/E/r/ s/a^]"}, {"aspecto", "[a/s/ p/E/k/ t/u]"}, {"esta", "[E/s/ t/a^]"},
+        {"boneca", "[ b/o^/ n/E/ k/a^]"},  {"cheque", "[ x/E/ k/i]"},     {"chefe", "[ x/E/ f/i]"},
+        {"entrega", "[e~n/ t/r/E/ g/a^]"}, {"pede", "[ p/E/ dj/i]"},      {"pele", "[ p/E/ l/i]"},
+        {"cresce", "[ k/r/E/ s/i]"},       {"prefere", "[ p/r/e^/ f/E/ r/i]"},
+        // the past of the strong verbs, against the closed e of the regular ones
+        {"tiveram", "[ tch/i/ v/E/ r/a~w]"}, {"fizesse", "[ f/i/ z/E/ s/i]"}, {"viver", "[ v/i/ v/E^/r]"},
+        // o before a consonant and a final a or e; a final o keeps it closed
+        {"nota", "[ n/O/ t/a^]"},          {"toque", "[ t/O/ k/i]"},      {"prova", "[ p/r/O/ v/a^]"},
+        {"loja", "[ l/O/ j/a^]"},          {"gosta", "[ g/O/s/ t/a^]"},   {"gosto", "[ g/O^/s/ t/u]"},
+        {"volta", "[ v/O/w/ t/a^]"},       {"acorda", "[a/ k/O/r/ d/a^]"}, {"forma", "[ f/O/r/ m/a^]"},
+        {"torce", "[ t/O/r/ s/i]"},        {"dose", "[ d/O/ z/i]"},       {"resolve", "[ rr/e^/ z/O/w/ v/i]"},
+        // common words that keep the closed vowel against their ending
+        {"rede", "[ rr/E^/ dj/i]"},        {"ele", "[E^/ l/i]"},          {"hoje", "[ /O^/ j/i]"},
+        {"toda", "[ t/O^/ d/a^]"},         {"boca", "[ b/O^/ k/a^]"},
     };
     std::vector<std::string> words;
     for (const auto& c : cases) {

@@ -84,7 +84,11 @@ Stress stressFrom(const std::string& text, std::size_t at, const std::string& vo
     const auto first = rest.find_first_of("aeiouAEIOU&y");
     if (first != std::string::npos) {
         s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
-        const char next = first + 1 < rest.size() ? rest[first + 1] : '\0';
+        std::size_t after = first + 1;
+        while (after < rest.size() && (rest[after] == '~' || rest[after] == '^')) {
+            ++after;  // the mark of the vowel: a nasal diphthong falls as an oral one
+        }
+        const char next = after < rest.size() ? rest[after] : '\0';
         s.glide = next == 'y' ? 'i' : next == 'w' ? 'u' : 0;
     }
     return s;
@@ -130,6 +134,7 @@ TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
         {"[ m/a/r]", "m'ar", true},                           // one syllable, unmarked
         {"[ m/U/y/ t/u]", "mw'iNtU", true},                   // muito: one diphthong, written two ways
         {"[ m/u/y/ t/U]", "mw'iNtU", false},
+        {"[ m/U~/ y/ t/u]", "mw'iNtU", true},                 // the same diphthong, nasal
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sameStress(ourStress(c.ours), espeakStress(c.espeak)), c.same) << c.ours << " ~ " << c.espeak;
@@ -272,6 +277,8 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         // common words that keep the closed vowel against their ending
         {"rede", "[ rr/E^/ dj/i]"},        {"ele", "[E^/ l/i]"},          {"hoje", "[ /O^/ j/i]"},
         {"toda", "[ t/O^/ d/a^]"},         {"boca", "[ b/O^/ k/a^]"},
+        // the nasal ui of muito, its glide alone after the unit of the nasal u
+        {"muito", "[ m/U~/ y/ t/u]"},      {"muitas", "[ m/U~/ y/ t/a^/s]"},
     };
     std::vector<std::string> words;
     for (const auto& c : cases) {

@@ -266,7 +266,8 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         {"conversa", "[ k/o~n/ v/E/r/ s/a^]"}, {"aspecto", "[a/s/ p/E/k/ t/u]"}, {"esta", "[E/s/ t/a^]"},
         {"boneca", "[ b/o^/ n/E/ k/a^]"},  {"cheque", "[ x/E/ k/i]"},     {"chefe", "[ x/E/ f/i]"},
         {"entrega", "[e~n/ t/r/E/ g/a^]"}, {"pede", "[ p/E/ dj/i]"},      {"pele", "[ p/E/ l/i]"},
-        {"cresce", "[ k/r/E/ s/i]"},       {"prefere", "[ p/r/e^/ f/E/ r/i]"},
+        {"cresce", "[ k/r/E/ s/i]"},       {"prefere", "[ p/r/e^/ f/E/ r/i]"}, {"direto", "[ dj/i/ r/E/ t/u]"},
+        {"aluguel", "[a/ l/u/ g/E/w]"},    {"possível", "[ p/o^/ s/I/ v/e^/w]"}, {"farol", "[ f/a/ r/O/w]"},
         // the past of the strong verbs, against the closed e of the regular ones
         {"tiveram", "[ tch/i/ v/E/ r/a~w]"}, {"fizesse", "[ f/i/ z/E/ s/i]"}, {"viver", "[ v/i/ v/E^/r]"},
         // o before a consonant and a final a or e; a final o keeps it closed
@@ -276,7 +277,11 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         {"torce", "[ t/O/r/ s/i]"},        {"dose", "[ d/O/ z/i]"},       {"resolve", "[ rr/e^/ z/O/w/ v/i]"},
         // common words that keep the closed vowel against their ending
         {"rede", "[ rr/E^/ dj/i]"},        {"ele", "[E^/ l/i]"},          {"hoje", "[ /O^/ j/i]"},
-        {"toda", "[ t/O^/ d/a^]"},         {"boca", "[ b/O^/ k/a^]"},
+        {"toda", "[ t/O^/ d/a^]"},         {"boca", "[ b/O^/ k/a^]"},      {"preto", "[ p/r/E^/ t/u]"},
+        {"começa", "[ k/o^/ m/E/ s/a^]"},
+        // z before r, strong r after l, ks after fi, a before a nasal after a vowel
+        {"Israel", "[i/z/ rr/a/ E/w]"},    {"abalroa", "[a/ b/a/w/ rr/O^/ a^]"}, {"prefixo", "[ p/r/e^/ f/I/ ks/u]"},
+        {"falaríamos", "[ f/a/ l/a/ r/I/ a^/ m/u/s]"},
         // the nasal ui of muito, its glide alone after the unit of the nasal u
         {"muito", "[ m/U~/ y/ t/u]"},      {"muitas", "[ m/U~/ y/ t/a^/s]"},
     };

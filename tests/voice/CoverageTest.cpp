@@ -268,6 +268,12 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         {"entrega", "[e~n/ t/r/E/ g/a^]"}, {"pede", "[ p/E/ dj/i]"},      {"pele", "[ p/E/ l/i]"},
         {"cresce", "[ k/r/E/ s/i]"},       {"prefere", "[ p/r/e^/ f/E/ r/i]"}, {"direto", "[ dj/i/ r/E/ t/u]"},
         {"aluguel", "[a/ l/u/ g/E/w]"},    {"possível", "[ p/o^/ s/I/ v/e^/w]"}, {"farol", "[ f/a/ r/O/w]"},
+        {"tecla", "[ t/E/ k/l/a^]"},       {"espera", "[e^/s/ p/E/ r/a^]"}, {"resto", "[ rr/E/s/ t/u]"},
+        {"escreve", "[e^/s/ k/r/E/ v/i]"}, {"teve", "[ t/E^/ v/i]"},      {"quer", "[ k/E/r]"},
+        {"mole", "[ m/O/ l/i]"},           {"ignore", "[i/g/ n/O/ r/i]"},  {"árvore", "[A/r/ v/o^/ r/i]"},
+        {"flores", "[ f/l/O^/ r/i/s]"},    {"acesso", "[a/ s/E/ s/u]"},
+        // after the syllable that an accent stresses, e and o stay closed
+        {"câmera", "[ k/A^/ m/e^/ r/a^]"}, {"metrópole", "[ m/e^/ t/r/O/ p/o^/ l/i]"}, {"pérola", "[ p/E/ r/o^/ l/a^]"},
         // the past of the strong verbs, against the closed e of the regular ones
         {"tiveram", "[ tch/i/ v/E/ r/a~w]"}, {"fizesse", "[ f/i/ z/E/ s/i]"}, {"viver", "[ v/i/ v/E^/r]"},
         // o before a consonant and a final a or e; a final o keeps it closed

@@ -12,8 +12,11 @@ import sys
 
 from check import rule_strings
 
-# The rules' symbols in espeak-ng's notation; an upper-case vowel carries the stress.
-SYMBOLS = {"tch": "tS", "dj": "dZ", "nh": "n^", "lh": "l^", "rr": "x", "a^": "&", "e^": "e", "o^": "o",
+# Marks for the sounds that one rule symbol stands for in some positions only (see espeak_word).
+NASAL_CODA, CLUSTER_R, FINAL_R = "\x01", "\x02", "\x03"
+# The rules' symbols in espeak-ng's notation, as espeak-ng writes the same sounds in its own
+# transcriptions (lh as lj); an upper-case vowel carries the stress.
+SYMBOLS = {NASAL_CODA: "N", CLUSTER_R: "R", FINAL_R: "r", "tch": "tS", "dj": "dZ", "nh": "n^", "lh": "lj", "rr": "x", "a^": "&", "e^": "e", "o^": "o",
            "a~": "&~", "e~": "e~", "i~": "i~", "o~": "o~", "u~": "u~", "a": "a", "e": "E", "i": "i",
            "o": "O", "u": "u", "y": "I", "w": "U", "r": "*", "x": "S", "j": "Z"}
 KEYS = sorted(SYMBOLS, key=len, reverse=True)
@@ -22,6 +25,12 @@ KEYS = sorted(SYMBOLS, key=len, reverse=True)
 def espeak_word(group):
     if group.startswith("_"):
         return "_:"
+    # The m or n that closes a nasal syllable is espeak-ng's nasal coda (m before p and b); the r
+    # after a consonant is its cluster r, and the r that ends a word its final r.
+    group = re.sub(r"~n(?![aeiouAEIOUyw^~])", "~" + NASAL_CODA, group)
+    group = re.sub(r"~m(?![aeiouAEIOUyw^~pb])", "~" + NASAL_CODA, group)
+    group = re.sub(r"(?<=[ptkbdgfv])r(?!r)", CLUSTER_R, group)
+    group = re.sub(r"(?<!r)r$", FINAL_R, group)
     out, at = "", 0
     while at < len(group):
         if group[at] in "AEIOU":

@@ -84,7 +84,11 @@ Stress stressFrom(const std::string& text, std::size_t at, const std::string& vo
     const auto first = rest.find_first_of("aeiouAEIOU&y");
     if (first != std::string::npos) {
         s.vowel = letter.contains(rest[first]) ? letter.at(rest[first]) : rest[first];
-        const char next = first + 1 < rest.size() ? rest[first + 1] : '\0';
+        std::size_t after = first + 1;
+        while (after < rest.size() && (rest[after] == '~' || rest[after] == '^')) {
+            ++after;  // the mark of the vowel: a nasal diphthong falls as an oral one
+        }
+        const char next = after < rest.size() ? rest[after] : '\0';
         s.glide = next == 'y' ? 'i' : next == 'w' ? 'u' : 0;
     }
     return s;
@@ -130,6 +134,7 @@ TEST(VoiceStress, MeasureAgreesWithEspeakNotation) {
         {"[ m/a/r]", "m'ar", true},                           // one syllable, unmarked
         {"[ m/U/y/ t/u]", "mw'iNtU", true},                   // muito: one diphthong, written two ways
         {"[ m/u/y/ t/U]", "mw'iNtU", false},
+        {"[ m/U~/ y/ t/u]", "mw'iNtU", true},                 // the same diphthong, nasal
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sameStress(ourStress(c.ours), espeakStress(c.espeak)), c.same) << c.ours << " ~ " << c.espeak;
@@ -243,7 +248,8 @@ TEST(VoiceStress, RunningTextCarriesItsStress) {
 
 // What the rules say where espeak-ng and Brazilian speech agree and a plain reading would not:
 // a nasal vowel before a consonant or at the end keeps its nasal consonant (m before p and b),
-// and stressed e and o are open before the common endings that take an open vowel.
+// and stressed e and o are open before the endings that take an open vowel in most words
+// (and in the past of the strong verbs), closed in the common words that go against them.
 TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
     const struct {
         const char* word;
@@ -255,6 +261,35 @@ TEST(VoicePronunciation, NasalConsonantsAndOpenVowelsOfCommonEndings) {
         {"pela", "[ p/E^/ l/a^]"},         {"parece", "[ p/a/ r/E/ s/i]"}, {"escola", "[e^/s/ k/O/ l/a^]"},
         {"gostosa", "[ g/o^/s/ t/O/ z/a^]"}, {"gostosos", "[ g/o^/s/ t/O/ z/u/s]"},
         {"gostoso", "[ g/o^/s/ t/O^/ z/u]"}, {"mesa", "[ m/E^/ z/a^]"},
+        // e before rr, rt, rn, rs, ct, st, c, qu, f, g, d, l, sc and r with a final vowel
+        {"terra", "[ t/E/ rr/a^]"},        {"errado", "[e^/ rr/A/ d/u]"},  {"inverno", "[i~n/ v/E/r/ n/u]"},
+        {"conversa", "[ k/o~n/ v/E/r/ s/a^]"}, {"aspecto", "[a/s/ p/E/k/ t/u]"}, {"esta", "[E/s/ t/a^]"},
+        {"boneca", "[ b/o^/ n/E/ k/a^]"},  {"cheque", "[ x/E/ k/i]"},     {"chefe", "[ x/E/ f/i]"},
+        {"entrega", "[e~n/ t/r/E/ g/a^]"}, {"pede", "[ p/E/ dj/i]"},      {"pele", "[ p/E/ l/i]"},
+        {"cresce", "[ k/r/E/ s/i]"},       {"prefere", "[ p/r/e^/ f/E/ r/i]"}, {"direto", "[ dj/i/ r/E/ t/u]"},
+        {"aluguel", "[a/ l/u/ g/E/w]"},    {"possível", "[ p/o^/ s/I/ v/e^/w]"}, {"farol", "[ f/a/ r/O/w]"},
+        {"tecla", "[ t/E/ k/l/a^]"},       {"espera", "[e^/s/ p/E/ r/a^]"}, {"resto", "[ rr/E/s/ t/u]"},
+        {"escreve", "[e^/s/ k/r/E/ v/i]"}, {"teve", "[ t/E^/ v/i]"},      {"quer", "[ k/E/r]"},
+        {"mole", "[ m/O/ l/i]"},           {"ignore", "[i/g/ n/O/ r/i]"},  {"árvore", "[A/r/ v/o^/ r/i]"},
+        {"flores", "[ f/l/O^/ r/i/s]"},    {"acesso", "[a/ s/E/ s/u]"},
+        // after the syllable that an accent stresses, e and o stay closed
+        {"câmera", "[ k/A^/ m/e^/ r/a^]"}, {"metrópole", "[ m/e^/ t/r/O/ p/o^/ l/i]"}, {"pérola", "[ p/E/ r/o^/ l/a^]"},
+        // the past of the strong verbs, against the closed e of the regular ones
+        {"tiveram", "[ tch/i/ v/E/ r/a~w]"}, {"fizesse", "[ f/i/ z/E/ s/i]"}, {"viver", "[ v/i/ v/E^/r]"},
+        // o before a consonant and a final a or e; a final o keeps it closed
+        {"nota", "[ n/O/ t/a^]"},          {"toque", "[ t/O/ k/i]"},      {"prova", "[ p/r/O/ v/a^]"},
+        {"loja", "[ l/O/ j/a^]"},          {"gosta", "[ g/O/s/ t/a^]"},   {"gosto", "[ g/O^/s/ t/u]"},
+        {"volta", "[ v/O/w/ t/a^]"},       {"acorda", "[a/ k/O/r/ d/a^]"}, {"forma", "[ f/O/r/ m/a^]"},
+        {"torce", "[ t/O/r/ s/i]"},        {"dose", "[ d/O/ z/i]"},       {"resolve", "[ rr/e^/ z/O/w/ v/i]"},
+        // common words that keep the closed vowel against their ending
+        {"rede", "[ rr/E^/ dj/i]"},        {"ele", "[E^/ l/i]"},          {"hoje", "[ /O^/ j/i]"},
+        {"toda", "[ t/O^/ d/a^]"},         {"boca", "[ b/O^/ k/a^]"},      {"preto", "[ p/r/E^/ t/u]"},
+        {"começa", "[ k/o^/ m/E/ s/a^]"},
+        // z before r, strong r after l, ks after fi, a before a nasal after a vowel
+        {"Israel", "[i/z/ rr/a/ E/w]"},    {"abalroa", "[a/ b/a/w/ rr/O^/ a^]"}, {"prefixo", "[ p/r/e^/ f/I/ ks/u]"},
+        {"falaríamos", "[ f/a/ l/a/ r/I/ a^/ m/u/s]"},
+        // the nasal ui of muito, its glide alone after the unit of the nasal u
+        {"muito", "[ m/U~/ y/ t/u]"},      {"muitas", "[ m/U~/ y/ t/a^/s]"},
     };
     std::vector<std::string> words;
     for (const auto& c : cases) {

@@ -16,8 +16,8 @@ from check import rule_strings
 NASAL_CODA, CLUSTER_R, FINAL_R = "\x01", "\x02", "\x03"
 # The rules' symbols in espeak-ng's notation, as espeak-ng writes the same sounds in its own
 # transcriptions (lh as lj); an upper-case vowel carries the stress.
-SYMBOLS = {NASAL_CODA: "N", CLUSTER_R: "R", FINAL_R: "r", "tch": "tS", "dj": "dZ", "nh": "n^", "lh": "lj", "rr": "x", "a^": "&", "e^": "e", "o^": "o",
-           "a~": "&~", "e~": "e~", "i~": "i~", "o~": "o~", "u~": "u~", "a": "a", "e": "E", "i": "i",
+SYMBOLS = {NASAL_CODA: "N", CLUSTER_R: "R", FINAL_R: "r", "tch": "tS", "dj": "dZ", "nh": "n^", "lh": "lj",
+           "rr": "x", "a^": "&", "e^": "e", "o^": "o", "a~": "&~", "e~": "e~", "i~": "i~", "o~": "o~", "u~": "u~", "a": "a", "e": "E", "i": "i",
            "o": "O", "u": "u", "y": "I", "w": "U", "r": "*", "x": "S", "j": "Z"}
 KEYS = sorted(SYMBOLS, key=len, reverse=True)
 

@@ -109,13 +109,7 @@ std::vector<Silence> silentRuns(const std::vector<uint8_t>& sound, bool inner = 
 }
 
 double localRms(const std::vector<uint8_t>& sound, std::size_t at) {
-    const std::size_t from = at > 55 ? at - 55 : 0;
-    const std::size_t to = std::min(sound.size(), at + 55);
-    double sum = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        sum += (sound[i] - 128.0) * (sound[i] - 128.0);
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
+    return rmsLevel(sound, at > 55 ? at - 55 : 0, std::min(sound.size(), at + 55));
 }
 
 TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
@@ -199,12 +193,9 @@ TEST(VoiceJoins, AVoicedStopReachesItsBurstSoon) {
             continue;
         }
         ++stops;
-        int peak = 0;
-        for (const uint8_t sample : samples) {
-            peak = std::max(peak, std::abs(sample - 128));
-        }
+        const int peak = peakLevel(samples);
         const auto loud = std::find_if(samples.begin(), samples.end(),
-                                       [&](uint8_t sample) { return 4 * std::abs(sample - 128) > peak; });
+                                       [&](uint8_t sample) { return 4 * distanceFromSilence(sample) > peak; });
         EXPECT_LE(static_cast<std::size_t>(loud - samples.begin()), longestLead) << name;
     }
     EXPECT_GE(stops, 39);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <numeric>
 
 #include "diphone/DiphoneDatabase.h"
 #include "tests/voice/VoiceTestSupport.h"
@@ -15,8 +16,6 @@ namespace korali::voicetest {
 namespace {
 
 constexpr int largestJoinStep = 24;
-
-int distanceFromSilence(uint8_t sample) { return std::abs(static_cast<int>(sample) - 128); }
 
 bool clipped(const std::vector<uint8_t>& samples) {
     return std::any_of(samples.begin(), samples.end(), [](uint8_t s) { return s <= 1 || s >= 254; });
@@ -72,36 +71,22 @@ TEST(VoiceSound, UnitsJoinAtTheSilentLevelAndNeverClip) {
     EXPECT_LT(worstStart + worstEnd, largestJoinStep);
 }
 
-double rms(const std::vector<uint8_t>& samples) {
-    double sum = 0;
-    for (const uint8_t sample : samples) {
-        sum += distanceFromSilence(sample) * distanceFromSilence(sample);
-    }
-    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
-}
-
 // Syllables keep their natural loudness, an open a louder than an i or a u, and the loudest
 // unit reaches near full scale: the units share one gain instead of one level each.
 TEST(VoiceSound, SyllablesKeepTheirNaturalLoudness) {
     std::map<char, std::vector<double>> levels;  // by vowel, the consonant-vowel units
     int loudest = 0;
     for (const Entry& entry : readDatabase()) {
-        for (const uint8_t sample : entry.samples) {
-            loudest = std::max(loudest, distanceFromSilence(sample));
-        }
+        loudest = std::max(loudest, peakLevel(entry.samples));
         const std::string& name = entry.name;
         const bool consonantVowel = name.size() >= 3 && name.find_first_of("AEIOU") == name.size() - 1;
         if (consonantVowel && std::string("AIU").find(name.back()) != std::string::npos) {
-            levels[name.back()].push_back(rms(entry.samples));
+            levels[name.back()].push_back(rmsLevel(entry.samples, 0, entry.samples.size()));
         }
     }
     const auto mean = [&](char vowel) {
         const std::vector<double>& of = levels[vowel];
-        double sum = 0;
-        for (const double level : of) {
-            sum += level;
-        }
-        return of.empty() ? 0 : sum / static_cast<double>(of.size());
+        return of.empty() ? 0 : std::accumulate(of.begin(), of.end(), 0.0) / static_cast<double>(of.size());
     };
     std::cout << "mean level of the units of a, i, u: " << mean('A') << " " << mean('I') << " " << mean('U') << "\n";
     ASSERT_GE(levels['A'].size(), 15u);

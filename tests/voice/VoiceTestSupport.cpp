@@ -1,5 +1,7 @@
 #include "tests/voice/VoiceTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +121,24 @@ std::vector<Entry> readDatabase() {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+int distanceFromSilence(uint8_t sample) { return std::abs(static_cast<int>(sample) - 128); }
+
+int peakLevel(const std::vector<uint8_t>& samples) {
+    int peak = 0;
+    for (const uint8_t sample : samples) {
+        peak = std::max(peak, distanceFromSilence(sample));
+    }
+    return peak;
+}
+
+double rmsLevel(const std::vector<uint8_t>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += distanceFromSilence(samples[i]) * distanceFromSilence(samples[i]);
+    }
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
 }
 
 Wave readWave(const fs::path& path) {

@@ -47,6 +47,12 @@ struct Entry {
 };
 std::vector<Entry> readDatabase();  // every entry of DIFONES2, in index order
 
+// Levels of 8-bit sound (128 is silence): how far a sample lies from silence, the loudest
+// sample, and the RMS of samples [from, to).
+int distanceFromSilence(uint8_t sample);
+int peakLevel(const std::vector<uint8_t>& samples);
+double rmsLevel(const std::vector<uint8_t>& samples, std::size_t from, std::size_t to);
+
 struct Wave {
     int channels = 0, rate = 0, bits = 0;
     std::size_t headerSize = 0;

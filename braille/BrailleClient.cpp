@@ -6,9 +6,9 @@
 #include "platform/net/Tcp.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Processes.h"
-#include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
-#include "speech/SettingValues.h"
+#include "settings/ConfigStore.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingValues.h"
 
 namespace korali {
 namespace {

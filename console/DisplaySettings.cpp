@@ -6,9 +6,9 @@
 
 #include "console/Console.h"
 #include "platform/system/Text.h"
-#include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
-#include "speech/SettingValues.h"
+#include "settings/ConfigStore.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingValues.h"
 
 namespace korali::console {
 namespace {

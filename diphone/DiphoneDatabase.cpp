@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/messages/MessageQueue.h"
 #include "platform/system/Paths.h"
-#include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
-#include "speech/SpeechOut.h"
-#include "speech/WavPlayer.h"
+#include "settings/ConfigStore.h"
+#include "settings/ProfileFile.h"
+#include "sound/Speaking.h"
+#include "sound/WavPlayer.h"
 
 namespace korali::diphone {
 namespace {
@@ -294,7 +293,7 @@ void appendNoise() {
 void ensureRoom(std::size_t samples) {
   if (writeOffset + samples < kBufferSize) return;
   flushBuffer();
-  while (isSpeaking()) platform::waitMessage();
+  waitWhileSpeaking();
 }
 
 void flushBuffer() {

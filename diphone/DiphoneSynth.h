@@ -1,5 +1,5 @@
 // The built-in voice's diphone synthesizer: joins recorded diphones and clips from its
-// database into sound images and plays them through the speech front door. Main thread.
+// database into sound images and plays them (sound/Speaking.h). Main thread.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "fuzz/FuzzSupport.h"
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 
 namespace {
 bool pointAtScratch() {

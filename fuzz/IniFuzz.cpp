@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/system/Text.h"
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 
 namespace {
 

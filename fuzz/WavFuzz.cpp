@@ -5,7 +5,7 @@
 #include "console/ConsoleTesting.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/audio/AudioTesting.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 
 namespace {
 bool startPlayer() {

@@ -7,7 +7,7 @@
 
 #include "console/Console.h"
 #include "platform/system/Text.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 
 namespace korali {
 namespace {
@@ -124,10 +124,5 @@ int pendingTexts() { return state.pendingTexts; }
 bool audioActive() { return state.audioActive; }
 
 void useSapi4Engine(std::unique_ptr<Sapi4Engine> engine) { state.next = std::move(engine); }
-
-const SpeechServer& sapi4Server() {
-  static const SpeechServer server{sapi4Start, sapi4Speak, sapi4IsSpeaking, sapi4Stop, sapi4Finish};
-  return server;
-}
 
 }  // namespace korali

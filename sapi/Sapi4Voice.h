@@ -7,7 +7,6 @@
 #include <string>
 
 #include "sapi/Sapi4Engine.h"
-#include "speech/SpeechServer.h"
 
 namespace korali {
 
@@ -24,7 +23,5 @@ bool audioActive();
 
 // The engine the next start uses; by default the in-process one. For tests.
 void useSapi4Engine(std::unique_ptr<Sapi4Engine> engine);
-
-const SpeechServer& sapi4Server();
 
 }  // namespace korali

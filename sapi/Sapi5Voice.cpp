@@ -226,22 +226,4 @@ Sapi5Events sapi5LastEvents() {
 
 Sapi5Choice sapi5Choice(const Sapi5Instance& instance) { return stateOf(instance).choice; }
 
-namespace {
-
-template <const Sapi5Instance& instance>
-const SpeechServer serverOf{
-    [](int voice, int rate, int pitch, const std::string& outputFile) {
-      return sapi5Start(instance, voice, rate, pitch, outputFile);
-    },
-    [](const std::string& text) { sapi5Speak(instance, text); },
-    [](bool) { return sapi5IsSpeaking(instance); },
-    [] { sapi5Stop(instance); },
-    [] { sapi5Finish(instance); },
-};
-
-}  // namespace
-
-const SpeechServer& sapi51Server() { return serverOf<kSapi51>; }
-const SpeechServer& sapi54Server() { return serverOf<kSapi54>; }
-
 }  // namespace korali

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "speech/SpeechServer.h"
-
 namespace korali {
 
 struct Sapi5Instance {
@@ -56,9 +54,5 @@ struct Sapi5Events {
   std::chrono::steady_clock::time_point begun{}, cancelled{};
 };
 Sapi5Events sapi5LastEvents();
-
-// The two instances as the dispatcher's servers.
-const SpeechServer& sapi51Server();
-const SpeechServer& sapi54Server();
 
 }  // namespace korali

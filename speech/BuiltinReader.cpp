@@ -177,7 +177,7 @@ void readWithBuiltinVoice(const std::string& text) {
 
 void speakPunctuation(std::string_view rest) {
   if (rest.empty() || console::keyPressed()) return;
-  while (isSpeaking()) platform::waitMessage();
+  waitWhileSpeaking();
   const char p = rest[0];
   speakCharacter(static_cast<unsigned char>(p));
   const bool blankFollows = rest.size() > 1 && rest[1] == ' ';

@@ -5,27 +5,54 @@
 #include "diphone/LetterToSound.h"
 #include "sapi/Sapi4Voice.h"
 #include "sapi/Sapi5Voice.h"
+#include "sound/WavPlayer.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
 #include "speech/TtsServer.h"
-#include "speech/WavPlayer.h"
 #include "tts/TtsEngine.h"
 
 namespace korali {
 
 namespace {
 
-void registerSapiServers() {
-  registerSpeechServer(ServerKind::Sapi4, &sapi4Server());
-  registerSpeechServer(ServerKind::Sapi51, &sapi51Server());
-  registerSpeechServer(ServerKind::Sapi54, &sapi54Server());
-  registerServerLostCheck(ServerKind::Sapi51, [] { return sapi5Lost(kSapi51); });
-  registerServerLostCheck(ServerKind::Sapi54, [] { return sapi5Lost(kSapi54); });
+// The SAPI voices' operations as the dispatcher calls them.
+constexpr SpeechServer kSapi4{sapi4Start, sapi4Speak, sapi4IsSpeaking, sapi4Stop, sapi4Finish};
+
+template <const Sapi5Instance& instance>
+constexpr SpeechServer kSapi5{
+    [](int voice, int rate, int pitch, const std::string& outputFile) {
+      return sapi5Start(instance, voice, rate, pitch, outputFile);
+    },
+    [](const std::string& text) { sapi5Speak(instance, text); },
+    [](bool) { return sapi5IsSpeaking(instance); },
+    [] { sapi5Stop(instance); },
+    [] { sapi5Finish(instance); },
+};
+
+// Every speech server by its kind (SERVFALA/TIPOSAPI chooses the kind): the one place that
+// knows every engine.
+struct ServerEntry {
+  ServerKind kind;
+  const SpeechServer* server;
+  ServerLostCheck lost;
+};
+const ServerEntry kServers[] = {
+    {ServerKind::PortugueseTts, &ttsServer(), nullptr},
+    {ServerKind::Sapi4, &kSapi4, nullptr},
+    {ServerKind::Sapi51, &kSapi5<kSapi51>, [] { return sapi5Lost(kSapi51); }},
+    {ServerKind::Sapi54, &kSapi5<kSapi54>, [] { return sapi5Lost(kSapi54); }},
+};
+
+void offerServers() {
+  for (const ServerEntry& entry : kServers) {
+    registerSpeechServer(entry.kind, entry.server);
+    registerServerLostCheck(entry.kind, entry.lost);
+  }
 }
 
-// The system voices are offered from the program's start, before any module starts, so that
-// a test may put servers of its own in their place.
-[[maybe_unused]] const bool sapiServersOffered = (registerSapiServers(), true);
+// The servers are offered from the program's start, before any module starts, so that a
+// test may put servers of its own in their place.
+[[maybe_unused]] const bool serversOffered = (offerServers(), true);
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 
 #include "console/Console.h"
 #include "platform/system/Paths.h"
-#include "speech/SpeechOut.h"
-#include "speech/WavPlayer.h"
+#include "sound/Speaking.h"
+#include "sound/WavPlayer.h"
 
 namespace korali {
 namespace {
@@ -104,7 +104,7 @@ class WordImage {
     if (length_ == 0) return;
     buildWaveHeader(image_.data(), static_cast<std::uint32_t>(length_), 11025, 8, 1);
     playWaveImage(image_.data());
-    while (isSpeaking()) platform::waitMessage();
+    waitWhileSpeaking();
     length_ = 0;
   }
 

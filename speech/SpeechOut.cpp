@@ -12,17 +12,17 @@
 #include "diphone/DiphoneSynth.h"
 #include "platform/system/Text.h"
 #include "speech/BuiltinReader.h"
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 #include "speech/RecordedVoice.h"
-#include "speech/SettingValues.h"
+#include "settings/SettingValues.h"
 #include "speech/SpeechServer.h"
-#include "speech/WavPlayer.h"
+#include "sound/Speaking.h"
+#include "sound/WavPlayer.h"
 #include "tools/ExitCodes.h"
 
 namespace korali {
 namespace {
 
-constexpr std::uint32_t kWakeUpMessage = 1123;
 constexpr std::uint32_t kBuiltinRate = 11025;
 constexpr int kLongClick = 256;
 constexpr int kShortClick = 128;
@@ -31,8 +31,6 @@ constexpr const char* kDefaultClipsFolder = "c:\\lumira\\som\\letras";
 struct State {
   bool started = false;  // between speechStart and speechFinish
   bool serverActive = false;
-  bool pendingServerSpeech = true;
-  bool stopRequested = false;
   bool unspokenKeyStored = false;  // KORALI/CARACTERESNAOFALAR has had its default stored
   int clickLength = kLongClick;
   std::array<unsigned char, 44 + kLongClick> click{};
@@ -114,22 +112,36 @@ void applySynthesizerSettings(int speed) {
   console::quitProgram();
 }
 
+bool activeServerSpeaking() { return serverIsSpeaking(false); }
+
+// The TTS is stopped even when it says it is quiet: it may still be turning text into sound.
+void stopActiveServer() {
+  if (serverIsSpeaking(false) || serverType() == 3) stopServer();
+}
+
+constexpr ServerVoice kServerVoice{activeServerSpeaking, stopActiveServer};
+
+void setServerActive(bool active) {
+  state.serverActive = active;
+  setServerVoice(active ? &kServerVoice : nullptr);
+}
+
 void startConfiguredServer() {
-  state.serverActive = false;
+  setServerActive(false);
   if (!yesUnlessEmptyOrN(readSetting("TRADUTOR", "SAPI"))) return;
   const int voice = leadingInteger(readSetting("SERVFALA", "VOZ"));
   int rate = leadingInteger(readSetting("SERVFALA", "VELOCIDADE"));
   const int pitch = leadingInteger(readSetting("SERVFALA", "TOM"));
   const int type = leadingInteger(readSetting("SERVFALA", "TIPOSAPI"));
   if (type != 4 && rate > 10) rate = 0;
-  state.serverActive = startServer(voice, rate, pitch, type, "");
+  setServerActive(startServer(voice, rate, pitch, type, ""));
 }
 
 // A server whose voice is no longer heard is let go once, and the user told so; the
 // built-in voice speaks from then on.
 void leaveLostServer() {
   finishServer();
-  state.serverActive = false;
+  setServerActive(false);
   readWithBuiltinVoice(platform::cp1252("A voz do sistema não está sendo ouvida. Continua a voz interna."));
 }
 
@@ -140,10 +152,6 @@ void fillClick() {
   unsigned char* samples = state.click.data() + 44;
   for (int i = 0; i < state.clickLength; ++i)
     samples[i] = static_cast<unsigned char>(i < state.clickLength / 4 ? 128 + burst(random) : 128);
-}
-
-void waitWhileSpeaking() {
-  while (isSpeaking()) platform::waitMessage();
 }
 
 // readSettingOr stores the empty default again on every call while the key is empty, and
@@ -170,6 +178,7 @@ std::string withoutUnspokenCharacters(std::string text) {
 
 void speechOutStart() {
   state = State{};
+  speakingStart();
   startsWithS("KORALI", "FALANDO", "Sim");
   applyLegacySetting();
   startsWithS("KORALI", "ECOAROPCAO", "Sim");
@@ -207,40 +216,12 @@ void speakText(const std::string& text) {
     if (console::keyPressed()) return;
     if (!serverLost()) serverSpeak(spoken);
     if (!serverLost()) {
-      state.pendingServerSpeech = true;
+      markPendingSpeech();
       return;
     }
     leaveLostServer();
   }
   readWithBuiltinVoice(spoken);
-}
-
-bool isSpeaking() {
-  if (console::keyPressed()) {
-    stopSpeech();
-    return false;
-  }
-  if (state.serverActive) return isPlaying() || serverIsSpeaking(false);
-  return isPlaying();
-}
-
-void stopSpeech() {
-  stopPlaying();
-  state.stopRequested = true;
-  if (state.serverActive && (serverIsSpeaking(false) || serverType() == 3)) stopServer();
-  console::postToConsole(kWakeUpMessage);
-}
-
-void waitPendingSpeech() {
-  if (!state.pendingServerSpeech) return;
-  waitWhileSpeaking();
-  state.pendingServerSpeech = false;
-}
-
-void playWaveImage(const unsigned char* image) {
-  waitPendingSpeech();
-  playImage(image);
-  waitWhileSpeaking();
 }
 
 void playClick() {
@@ -262,14 +243,9 @@ void speechFinish() {
   stopSpeech();
   if (state.serverActive) {
     finishServer();
-    state.serverActive = false;
+    setServerActive(false);
   }
   synthFinish();
   state.started = false;
 }
-
-bool stopRequested() { return state.stopRequested; }
-
-void clearStopRequested() { state.stopRequested = false; }
-
 }  // namespace korali

@@ -1,9 +1,12 @@
 // The speech front door: the one way a program of the platform talks. Reads the speech
-// settings, brings up the built-in voice (and a speech server when configured), writes and
-// speaks lines, and owns the rule that a pending key silences speech. Main thread.
+// settings, brings up the built-in voice (and a speech server when configured), and writes
+// and speaks lines; while a server speaks, the speaking state below (sound/Speaking.h) hears
+// it too, so a pending key silences it like any other sound. Main thread.
 #pragma once
 
 #include <string>
+
+#include "sound/Speaking.h"  // isSpeaking, stopSpeech, waitPendingSpeech, playWaveImage
 
 namespace korali {
 
@@ -14,15 +17,8 @@ void speechOutStop();   // module stop
 void speechStart(int speed, const std::string& clipsFolder);
 void speakLine(const std::string& text);
 void speakText(const std::string& text);
-bool isSpeaking();
-void stopSpeech();
-void waitPendingSpeech();
-void playWaveImage(const unsigned char* image);  // RIFF/WAVE image in memory; waits
 void playClick();
 void discardPendingKeys();
 void speechFinish();
-
-bool stopRequested();  // set by stopSpeech, cleared when a built-in reading starts
-void clearStopRequested();
 
 }  // namespace korali

@@ -4,8 +4,7 @@
 
 #include "console/Console.h"
 #include "platform/system/Paths.h"
-#include "speech/ConfigStore.h"
-#include "speech/SpeechServer.h"
+#include "settings/ConfigStore.h"
 #include "tts/MbrolaLibrary.h"
 #include "tts/TtsEngine.h"
 
@@ -66,8 +65,9 @@ void ttsServerStart() {
   if (!folder.ends_with('\\')) folder += '\\';
   if (!platform::fileExists(folder + base + ".nrl")) folder += "sabiatts\\";
   for (std::size_t i = 0; i < kExtensions.size(); ++i) dataFiles[i] = folder + base + kExtensions[i];
-  registerSpeechServer(ServerKind::PortugueseTts, &kServer);
 }
+
+const SpeechServer& ttsServer() { return kServer; }
 
 double ttsDurationFactor(int rate) { return 0.8 - rate / 15.0; }
 

@@ -5,11 +5,15 @@
 
 #include <string>
 
+#include "speech/SpeechServer.h"
+
 namespace korali {
 
-// Module start-up: reads SABIATTS (writing MBROLA_DB back), fixes the five data-file paths
-// and offers the server to the dispatcher.
+// Module start-up: reads SABIATTS (writing MBROLA_DB back) and fixes the five data-file paths.
 void ttsServerStart();
+
+// The server's operations, which the table of servers offers as type 3.
+const SpeechServer& ttsServer();
 
 // The engine's factors for a rate and a pitch of the settings.
 double ttsDurationFactor(int rate);  // 0.8 - rate / 15

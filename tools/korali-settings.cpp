@@ -6,7 +6,7 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 #include "tools/CommandLine.h"
 
 namespace {

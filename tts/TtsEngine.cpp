@@ -8,7 +8,7 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 #include "tts/MbrolaLibrary.h"
 #include "tts/Letters.h"
 #include "tts/PhoLines.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

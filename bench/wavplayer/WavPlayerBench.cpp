@@ -8,7 +8,7 @@
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 
 namespace {
 

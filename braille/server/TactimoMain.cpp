@@ -10,7 +10,7 @@
 #include "platform/brlapi/BrailleDisplay.h"
 #include "platform/net/LineServer.h"
 #include "platform/system/Text.h"
-#include "speech/SettingValues.h"
+#include "settings/SettingValues.h"
 #include "tools/CommandLine.h"
 
 namespace {

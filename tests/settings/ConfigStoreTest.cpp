@@ -1,9 +1,9 @@
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/system/Paths.h"
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 #include "tests/settings/TempFolders.h"
 
 namespace korali {

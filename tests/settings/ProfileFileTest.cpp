@@ -1,4 +1,4 @@
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "speech/SettingValues.h"
+#include "settings/SettingValues.h"
 
 #include <gtest/gtest.h>
 

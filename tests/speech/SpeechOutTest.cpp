@@ -9,13 +9,13 @@
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 #include "speech/Modules.h"
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 #include "speech/RecordedVoice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 #include "tests/speech/StartedVoice.h"
 
 namespace korali {

@@ -13,7 +13,7 @@
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
 #include "platform/messages/MessageQueue.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 
 namespace korali::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 #include "tests/tts/SoundTesting.h"
 #include "tts/MbrolaLibrary.h"
 #include "tts/TtsEngine.h"

@@ -10,7 +10,7 @@
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 #include "tts/TtsEngine.h"
 
 namespace korali::tts::testing {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 #include "tests/wavplayer/WaveFixture.h"
 
 namespace korali {

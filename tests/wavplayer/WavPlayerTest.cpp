@@ -16,9 +16,9 @@
 #include "platform/messages/MessageQueue.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
-#include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
-#include "speech/WavPlayer.h"
+#include "settings/ConfigStore.h"
+#include "settings/ProfileFile.h"
+#include "sound/WavPlayer.h"
 #include "tests/wavplayer/WaveFixture.h"
 
 namespace korali {

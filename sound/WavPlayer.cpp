@@ -2,7 +2,7 @@
 // format of the sound being played and reopened when it changes. Buffer-done notices come
 // back through the console's MM_WOM_DONE slot, so the in-flight count is only changed on
 // the main thread, while it pumps messages.
-#include "speech/WavPlayer.h"
+#include "sound/WavPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +16,8 @@
 #include "platform/messages/MessageQueue.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
-#include "speech/ConfigStore.h"
-#include "speech/ProfileFile.h"
+#include "settings/ConfigStore.h"
+#include "settings/ProfileFile.h"
 
 namespace korali {
 namespace {

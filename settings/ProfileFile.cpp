@@ -1,4 +1,4 @@
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "speech/ConfigStore.h"
+#include "settings/ConfigStore.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
-#include "speech/ProfileFile.h"
+#include "settings/ProfileFile.h"
 
 namespace korali {
 namespace {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/Audio.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Text.h"
 #include "settings/ConfigStore.h"
 #include "settings/ProfileFile.h"
 #include "sound/Speaking.h"
@@ -52,12 +55,6 @@ std::vector<unsigned char> buffer;
 std::size_t writeOffset = kHeaderSize;
 std::function<void(const unsigned char*, std::size_t)> imageObserver;
 
-std::uint32_t littleEndian(const unsigned char* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
-
 std::string withSeparator(std::string folder) {
   if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) folder += '\\';
   return folder;
@@ -89,8 +86,8 @@ bool loadIndex(const std::string& path) {
     DiphoneIndexEntry entry;
     std::size_t length = std::min<std::size_t>(record[0], kNameLength);  // a longer length is damage
     entry.name.assign(reinterpret_cast<const char*>(record + 1), length);
-    entry.samples = static_cast<std::uint16_t>(littleEndian(record + 9, 2));
-    entry.position = littleEndian(record + 11, 4);
+    entry.samples = platform::readLe16(record + 9);
+    entry.position = platform::readLe32(record + 11);
     index.push_back(std::move(entry));
   }
   return true;
@@ -127,29 +124,21 @@ void appendFromFile(std::ifstream& file, std::uint64_t count) {
   }
 }
 
-bool sameName(const char* bytes, std::string_view expected) {
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    char c = bytes[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != expected[i]) return false;
+// A clip file as readWaveHeader reads it; a skip past the end fails at the next read.
+struct ClipBytes {
+  std::ifstream& file;
+  bool readExactly(std::uint8_t* into, std::size_t n) {
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n)));
   }
-  return true;
-}
+  bool skip(std::uint32_t n) { return static_cast<bool>(file.seekg(n, std::ios::cur)); }
+};
 
 // The length of the clip's data chunk, with the file placed at its first byte; 0 when the
 // file is not a RIFF file with a format chunk followed (at some point) by a data chunk.
 std::uint32_t findDataChunk(std::ifstream& file) {
-  char header[12];
-  if (!file.read(header, sizeof header) || !sameName(header, "riff")) return 0;
-  char chunk[8];
-  if (!file.read(chunk, sizeof chunk) || !sameName(chunk, "fmt ")) return 0;
-  file.seekg(littleEndian(reinterpret_cast<unsigned char*>(chunk + 4), 4), std::ios::cur);
-  while (file.read(chunk, sizeof chunk)) {
-    std::uint32_t length = littleEndian(reinterpret_cast<unsigned char*>(chunk + 4), 4);
-    if (sameName(chunk, "data")) return length;
-    file.seekg(length, std::ios::cur);
-  }
-  return 0;
+  ClipBytes bytes{file};
+  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(bytes);
+  return header ? header->dataLength : 0;
 }
 
 // A fixed seed: the same text gives the same sound, run after run.
@@ -174,9 +163,7 @@ void setProbing(bool on) { probing = on; }
 
 std::string databaseKey(const std::string& key) {
   std::string k = key.substr(0, kKeyLength);
-  for (char& c : k) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : k) c = platform::foldCase(c);
   return k;
 }
 

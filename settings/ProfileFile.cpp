@@ -13,13 +13,7 @@
 namespace korali {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using platform::trimBlanksAndTabs;
 
 enum class LineKind { Other, Section, Key };
 
@@ -37,20 +31,20 @@ Line classify(std::string_view bytes, std::size_t start, std::size_t end, std::s
   Line line;
   line.start = start, line.end = end, line.next = next;
   const std::string_view text = bytes.substr(start, end - start);
-  const std::string_view trimmed = trimBlanks(text);
+  const std::string_view trimmed = trimBlanksAndTabs(text);
   if (trimmed.empty() || trimmed.front() == ';') return line;
   if (trimmed.front() == '[') {
     const std::size_t close = trimmed.find(']');
     if (close != std::string_view::npos) {
       line.kind = LineKind::Section;
-      line.name = trimBlanks(trimmed.substr(1, close - 1));
+      line.name = trimBlanksAndTabs(trimmed.substr(1, close - 1));
     }
     return line;
   }
   const std::size_t equals = text.find('=');
   if (equals != std::string_view::npos) {
     line.kind = LineKind::Key;
-    line.name = trimBlanks(text.substr(0, equals));
+    line.name = trimBlanksAndTabs(text.substr(0, equals));
     line.valueStart = start + equals + 1;
   }
   return line;
@@ -87,8 +81,8 @@ struct Place {
 
 Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   Place place;
-  const std::string_view wantedSection = trimBlanks(section);
-  const std::string_view wantedKey = trimBlanks(key);
+  const std::string_view wantedSection = trimBlanksAndTabs(section);
+  const std::string_view wantedKey = trimBlanksAndTabs(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (line.kind == LineKind::Section) {
@@ -127,7 +121,7 @@ bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 // Names that would read back as something else are refused.
 bool writableNames(std::string_view section, std::string_view key) {
-  const std::string_view trimmedKey = trimBlanks(key);
+  const std::string_view trimmedKey = trimBlanksAndTabs(key);
   return !hasLineBreak(section) && section.find(']') == std::string_view::npos && !trimmedKey.empty() &&
          !hasLineBreak(key) && key.find('=') == std::string_view::npos && trimmedKey.front() != ';' &&
          trimmedKey.front() != '[';
@@ -163,7 +157,7 @@ std::size_t getPrivateProfileString(std::string_view section, std::string_view k
   if (place.key == Place::npos) return copyCut(defaultValue, out, bufferSize);
   const Line& line = lines[place.key];
   const std::string_view value = std::string_view(*bytes).substr(line.valueStart, line.end - line.valueStart);
-  return copyCut(trimBlanks(value), out, bufferSize);
+  return copyCut(trimBlanksAndTabs(value), out, bufferSize);
 }
 
 bool writePrivateProfileString(std::string_view section, std::string_view key,

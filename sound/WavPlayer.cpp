@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "console/Console.h"
 #include "platform/audio/Audio.h"
@@ -142,14 +143,6 @@ std::size_t peakIn(const std::uint8_t* s, std::size_t from, std::size_t to, std:
   return best;
 }
 
-std::string upper1252(std::string text) {
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) c = static_cast<char>(b - 32);
-  }
-  return text;
-}
-
 // "c:\som\a.wav" -> "c:\som\rapido\a.wav"; the separator of the path is kept.
 std::string fastCopyPath(const std::string& path) {
   const auto cut = path.find_last_of("\\/");
@@ -164,14 +157,14 @@ class WavFile {
     if (file_) std::fclose(file_);
   }
   bool isOpen() const { return file_ != nullptr; }
-  bool readAll(std::uint8_t* into, std::size_t n) { return std::fread(into, 1, n, file_) == n; }
+  bool readExactly(std::uint8_t* into, std::size_t n) { return std::fread(into, 1, n, file_) == n; }
   std::size_t read(std::uint8_t* into, std::size_t n) { return std::fread(into, 1, n, file_); }
 
   // Reads past n bytes through the read buffer, which no chunk may overflow.
   bool skip(std::uint32_t n) {
     while (n > 0) {
       const std::size_t step = std::min<std::size_t>(n, kBufferSize);
-      if (!readAll(player.readBuffer.data(), step)) return false;
+      if (!readExactly(player.readBuffer.data(), step)) return false;
       n -= static_cast<std::uint32_t>(step);
     }
     return true;
@@ -180,27 +173,6 @@ class WavFile {
  private:
   std::FILE* file_;
 };
-
-// Reads the header up to the body of the "data" chunk: false for a file that is not a
-// usable WAV file.
-bool readWaveHeader(WavFile& file, platform::AudioFormat& format, std::uint32_t& dataLength) {
-  std::uint8_t head[12];
-  std::uint8_t chunk[8];
-  if (!file.readAll(head, 12) || !platform::isChunkName(head, "RIFF")) return false;
-  if (!file.readAll(chunk, 8) || !platform::isChunkName(chunk, "FMT ")) return false;
-  const std::uint32_t formatLength = platform::readLe32(chunk + 4);
-  if (formatLength < 16) return false;  // too short to hold the bits per sample
-  std::uint8_t body[16];
-  if (!file.readAll(body, 16)) return false;
-  format = platform::readWaveFormat(body);
-  if (!file.skip(formatLength - 16)) return false;
-  for (;;) {
-    if (!file.readAll(chunk, 8)) return false;
-    dataLength = platform::readLe32(chunk + 4);
-    if (platform::isChunkName(chunk, "DATA")) return true;
-    if (!file.skip(dataLength)) return false;
-  }
-}
 
 // Pieces of at most 8 KB; data longer than that never ends with a piece under 256 bytes.
 std::size_t pieceLength(std::size_t remaining) {
@@ -223,10 +195,8 @@ int playData(WavFile& file, const platform::AudioFormat& format, std::uint32_t r
 }
 
 int playOpenFile(WavFile& file) {
-  platform::AudioFormat format;
-  std::uint32_t dataLength = 0;
-  if (!readWaveHeader(file, format, dataLength)) return -1;
-  return playData(file, format, dataLength);
+  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(file);
+  return header ? playData(file, header->format, header->dataLength) : -1;
 }
 
 }  // namespace
@@ -356,9 +326,8 @@ std::vector<std::string> listOutputDevices() {
 
 std::pair<bool, int> findOutputDevice(const std::string& name) {
   const std::vector<std::string> names = listOutputDevices();
-  const std::string wanted = upper1252(name);
   for (std::size_t id = 0; id < names.size(); ++id) {
-    if (upper1252(names[id]) == wanted) return {true, static_cast<int>(id)};
+    if (platform::equalsIgnoringCase(names[id], name)) return {true, static_cast<int>(id)};
   }
   return {false, 0};
 }

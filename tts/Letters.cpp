@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/system/Text.h"
+
 namespace korali::tts {
 namespace {
 
@@ -10,7 +12,6 @@ constexpr std::string_view kAccentedLetters =
     "\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xEC\xED\xF1\xF3\xF4\xF5\xF9\xFA\xFC";
 
 struct CaseTables {
-  std::array<char, 256> upper{};
   std::array<char, 256> lower{};
   std::array<bool, 256> letter{};
 };
@@ -18,12 +19,9 @@ struct CaseTables {
 CaseTables makeTables() {
   CaseTables t;
   for (int i = 0; i < 256; ++i) {
-    t.upper[i] = t.lower[i] = static_cast<char>(i);
+    t.lower[i] = static_cast<char>(i);
   }
-  auto pair = [&t](int upper, int lower) {
-    t.upper[lower] = static_cast<char>(upper);
-    t.lower[upper] = static_cast<char>(lower);
-  };
+  auto pair = [&t](int upper, int lower) { t.lower[upper] = static_cast<char>(lower); };
   for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
   for (int c = 0xC0; c <= 0xDE; ++c) {
     if (c != 0xD7) pair(c, c + 32);  // 0xD7 and 0xF7 are the multiplication and division signs
@@ -44,7 +42,7 @@ const CaseTables& tables() {
 
 }  // namespace
 
-char upperChar(char c) { return tables().upper[static_cast<unsigned char>(c)]; }
+char upperChar(char c) { return platform::foldCase(c); }
 char lowerChar(char c) { return tables().lower[static_cast<unsigned char>(c)]; }
 
 std::string upperText(std::string_view text) {

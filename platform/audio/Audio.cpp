@@ -204,26 +204,34 @@ AudioFormat readWaveFormat(const std::uint8_t* body) {
   return {readLe32(body + 4), readLe16(body + 14), readLe16(body + 2)};
 }
 
+namespace {
+
+// The bytes of an image up to the end of its RIFF chunk, as readWaveHeader reads them.
+struct ImageBytes {
+  const std::uint8_t* at;
+  std::size_t left;
+  bool readExactly(std::uint8_t* into, std::size_t n) {
+    if (n > left) return false;
+    std::copy(at, at + n, into);
+    return skip(static_cast<std::uint32_t>(n));
+  }
+  bool skip(std::uint32_t n) {
+    if (n > left) return false;
+    at += n;
+    left -= n;
+    return true;
+  }
+};
+
+}  // namespace
+
 bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out) {
-  if (!image || length < 20 || !isChunkName(image, "RIFF") || !isChunkName(image + 12, "FMT ")) {
-    return false;
-  }
-  const std::uint32_t formatLength = readLe32(image + 16);
-  if (formatLength < 16 || formatLength > length - 20) return false;
-  const AudioFormat format = readWaveFormat(image + 20);
-  const std::size_t end = std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8);
-  std::size_t pos = 20 + std::size_t{formatLength};
-  while (end >= 8 && pos <= end - 8) {
-    const std::size_t bodyLength = readLe32(image + pos + 4);
-    const std::size_t room = end - pos - 8;
-    if (isChunkName(image + pos, "DATA")) {
-      out = {format, image + pos + 8, std::min(bodyLength, room)};
-      return true;
-    }
-    if (bodyLength > room) return false;
-    pos += 8 + bodyLength;
-  }
-  return false;
+  if (!image || length < 8) return false;
+  ImageBytes bytes{image, std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8)};
+  const std::optional<WaveHeader> header = readWaveHeader(bytes);
+  if (!header) return false;
+  out = {header->format, bytes.at, std::min<std::size_t>(header->dataLength, bytes.left)};
+  return true;
 }
 
 void playLoopingSound(const std::uint8_t* waveImage, std::size_t length) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/messages/MessageQueue.h"
@@ -90,6 +91,30 @@ bool isChunkName(const std::uint8_t* bytes, const char* upperName);
 std::uint32_t readLe32(const std::uint8_t* bytes);
 std::uint16_t readLe16(const std::uint8_t* bytes);
 AudioFormat readWaveFormat(const std::uint8_t* formatBody);  // at least 16 bytes
+
+// The one walk of RIFF/WAVE bytes to their samples, for images and files alike: "RIFF" at 0
+// and "fmt " at 12 (any case) with a body of at least 16 bytes, then the chunks after it up
+// to the one named "data" (any case). The source offers readExactly(into, n) and skip(n),
+// both false when the bytes are not there; on success it stands at the first sample, and
+// the data chunk's length is the one written (the caller cuts it to what there is).
+struct WaveHeader {
+  AudioFormat format;
+  std::uint32_t dataLength = 0;
+};
+template <typename Source>
+std::optional<WaveHeader> readWaveHeader(Source& source) {
+  std::uint8_t head[12], chunk[8], body[16];
+  if (!source.readExactly(head, 12) || !isChunkName(head, "RIFF")) return std::nullopt;
+  if (!source.readExactly(chunk, 8) || !isChunkName(chunk, "FMT ")) return std::nullopt;
+  const std::uint32_t formatLength = readLe32(chunk + 4);
+  if (formatLength < 16 || !source.readExactly(body, 16) || !source.skip(formatLength - 16)) return std::nullopt;
+  for (;;) {
+    if (!source.readExactly(chunk, 8)) return std::nullopt;
+    const std::uint32_t length = readLe32(chunk + 4);
+    if (isChunkName(chunk, "DATA")) return WaveHeader{readWaveFormat(body), length};
+    if (!source.skip(length)) return std::nullopt;
+  }
+}
 
 // The console's tone: plays a RIFF/WAVE image in memory in a loop, asynchronously, until
 // stopLoopingSound. The image is copied; one that parseWaveImage refuses plays nothing. A

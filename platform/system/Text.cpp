@@ -123,11 +123,19 @@ std::string_view trimBlanksAndControls(std::string_view text) {
   return text;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
+namespace {
+
+std::string_view trimmed(std::string_view text, std::string_view cut) {
+  const auto first = text.find_first_not_of(cut);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return text.substr(first, text.find_last_not_of(cut) - first + 1);
 }
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view text) { return trimmed(text, " "); }
+
+std::string_view trimBlanksAndTabs(std::string_view text) { return trimmed(text, " \t"); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),

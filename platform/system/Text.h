@@ -27,6 +27,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string_view trimBlanksAndControls(std::string_view text);
 // The text without the blanks (code 32 only) at both ends.
 std::string_view trimBlanks(std::string_view text);
+// The text without the blanks and tabs at both ends, as the settings files are read.
+std::string_view trimBlanksAndTabs(std::string_view text);
 
 // A UTF-8 source literal as code page 1252, e.g. cp1252("Não foi possível").
 inline std::string cp1252(std::string_view utf8Literal) { return utf8ToCp1252(utf8Literal); }

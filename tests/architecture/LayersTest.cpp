@@ -103,13 +103,14 @@ std::vector<std::vector<std::string>> cmakeCommands(const std::string& text) {
 // The libraries a command links: the words after LIBS of the project's helpers
 // (korali_library, korali_program, ...), the words after the target of target_link_libraries.
 std::vector<std::string> linkedBy(const std::vector<std::string>& words) {
+  static const std::regex keyword("[A-Z_]+");  // SOURCES, LIBS, NO_WINDOW
   std::vector<std::string> linked;
   const bool plain = words[0] == "target_link_libraries";
   bool libs = plain;
   for (std::size_t i = 2; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (plain && (w == "PUBLIC" || w == "PRIVATE" || w == "INTERFACE")) continue;
-    if (!plain && std::regex_match(w, std::regex("[A-Z_]+"))) {
+    if (!plain && std::regex_match(w, keyword)) {
       libs = w == "LIBS";
       continue;
     }
@@ -122,13 +123,13 @@ struct Link {
   std::string file, user, target;
 };
 
-// "file: links target: reason" for every library a listed folder links that another folder
-// of the tree defines, outside its own and not below it.
+// "file: links target: reason" for every library that a listed folder's CMake files link and
+// another folder of the tree defines, outside its own and not below it.
 std::vector<std::string> upwardLinks(const fs::path& root, const Layers& layers) {
   std::map<std::string, std::string> definedIn;  // target -> folder
   std::vector<Link> links;
   forEachFile(root, layers, [&](const std::string& folder, const fs::path& path) {
-    if (path.filename() != "CMakeLists.txt") return;
+    if (path.filename() != "CMakeLists.txt" && path.extension() != ".cmake") return;
     const std::string file = fs::relative(path, root).string();
     for (const auto& words : cmakeCommands(testing::readFileAt(path))) {
       if (words.size() < 2) continue;
@@ -170,11 +171,14 @@ TEST(Layers, TheCheckNamesTheFileAndWhatReachesUp) {
   } cases[] = {
       {"top/a.cpp", "#include \"bottom/b.h\"\n#include \"left/c.h\"\n#include <right/d.h>\n", ""},
       {"left/a.cpp", "#include \"left/b.h\"\n// #include \"top/t.h\"\n", ""},
-      {"bottom/deep/a.h", "  #  include \"top/t.h\"\n", "bottom/deep/a.h: #include \"top/t.h\": top/ is above bottom/\n"},
+      {"bottom/deep/a.h", "  #  include \"top/t.h\"\n",
+       "bottom/deep/a.h: #include \"top/t.h\": top/ is above bottom/\n"},
       {"left/a.cpp", "#include \"right/r.h\"\n", "left/a.cpp: #include \"right/r.h\": right/ is beside left/\n"},
       {"top/a.cpp", "#include \"other/o.h\"\n", "top/a.cpp: #include \"other/o.h\": other/ is not in the layers\n"},
-      {"bottom/CMakeLists.txt", "korali_library(b SOURCES b.cpp LIBS l)\n", "bottom/CMakeLists.txt: links l: left/ is above bottom/\n"},
-      {"right/CMakeLists.txt", "target_link_libraries(r PRIVATE l) # b\n", "right/CMakeLists.txt: links l: left/ is beside right/\n"},
+      {"bottom/CMakeLists.txt", "korali_library(b SOURCES b.cpp LIBS l)\n",
+       "bottom/CMakeLists.txt: links l: left/ is above bottom/\n"},
+      {"right/CMakeLists.txt", "target_link_libraries(r PRIVATE l) # b\n",
+       "right/CMakeLists.txt: links l: left/ is beside right/\n"},
       {"top/CMakeLists.txt", "korali_program(t NO_WINDOW SOURCES l.cpp LIBS b pthread)\n", ""},
   };
   for (const auto& c : cases) {

@@ -60,7 +60,8 @@ void reportNetwork(DWORD j, const WLAN_AVAILABLE_NETWORK& network) {
   speakLine("Rede " + std::to_string(j));
   speakLine(network.bSecurityEnabled ? "Rede segura" : "Rede aberta");
   if (!network.strProfileName.empty()) speakLine("Profile: " + network.strProfileName);
-  speakLine("Nome: " + ssidText(network.dot11Ssid));
+  const SsidText ssid = ssidText(network.dot11Ssid);
+  speakLine("Nome: " + ssid.shown, "Nome: " + ssid.spoken);
   speakLine("Sinal: " + std::to_string(network.wlanSignalQuality) + "%");
   speakLine("Algoritmos: " + authAlgorithmName(network.dot11DefaultAuthAlgorithm) + " " +
             cipherAlgorithmName(network.dot11DefaultCipherAlgorithm));

@@ -68,18 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
              "+ Erro obtendo a lista de redes: 0\n"
              "+ Interface B\nGUID      {00000000-0000-0000-0000-000000000002}\n\n\n"
              "(discardPendingKeys)\n+ Interface: 1 com 0 redes\n\n"},
-        // SSIDs: UTF-8 of code page 1252 characters reads as those characters; anything else
-        // (invalid UTF-8, characters outside the code page) as its octets.
+        // SSIDs: UTF-8 reads as its characters, each one outside the code page shown as "?"
+        // and not said; other octets (invalid UTF-8) as they are; no name is a hidden network.
         Case{"SsidForms",
              "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n"
              "[network]\nssid = \\xE9t\\xE9\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
-             "[network]\nssid = Ω\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
-             "[network]\nssid = \\x00\\\\\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
+             "[network]\nssid = Café 📶\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nssid = \\x00\\\\\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
              "+ Número de interfaces de rede: 1\n+ Interface \nGUID      {00000000-0000-0000-0000-000000000001}\n\n\n"
-             "(discardPendingKeys)\n+ Interface: 0 com 3 redes\n\n"
+             "(discardPendingKeys)\n+ Interface: 0 com 4 redes\n\n"
              "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
-             "+ Rede 1\n+ Rede aberta\n+ Nome: Î©\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
-             "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
+             "+ Rede 1\n+ Rede aberta\n+ Nome: Café ?\n(spoken \"Nome: Café  \")\n+ Sinal: 50%\n"
+             "+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 3\n+ Rede aberta\n+ Nome: (rede oculta)\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {

@@ -28,6 +28,7 @@ const WLAN_INTERFACE_INFO_LIST* openWifiService() {
   DWORD negotiatedVersion = 0;
   if (WlanOpenHandle(1, nullptr, &negotiatedVersion, &clientHandle) != ERROR_SUCCESS) {
     speakLine(cp1252("Não foi possível abrir a interface de redes móveis"));
+    if (const std::string reason = wlanUnavailableReason(); !reason.empty()) speakLine("Motivo: " + reason);
     console::setExitCode(kExitNoWifiService);  // also when input ends at a wait and that quits
     return nullptr;
   }

@@ -27,10 +27,15 @@ std::string report() {
   return recorder.transcript();
 }
 
+// The fixture's path, another on every run, reads FIXTURE in the transcript.
 std::string reportWithFixture(const std::string& fixture) {
   const testing::TempFolder folder("wifi");
-  setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", fixture)).c_str(), 1);
-  return report();
+  const std::string path = folder.write("fixture.txt", fixture);
+  setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+  std::string transcript = report();
+  for (auto at = transcript.find(path); at != std::string::npos; at = transcript.find(path, at))
+    transcript.replace(at, path.size(), "FIXTURE");
+  return transcript;
 }
 
 std::string fileText(const std::string& path) { return testing::readFileAt(path); }
@@ -57,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
         Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
-        Case{"UnreadableFixtureFailsTheOpen", "[network]\n", "+ Não foi possível abrir a interface de redes móveis\n"},
+        Case{"UnreadableFixtureFailsTheOpenAndTheReasonIsSaid", "[network]\n",
+             "+ Não foi possível abrir a interface de redes móveis\n"
+             "+ Motivo: o arquivo de redes FIXTURE, linha 1: [network] antes de qualquer [interface]\n"},
         Case{"NetworkListFailsThenTheNextInterfaceGoesOn",
              "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ndescription = A\nnetworks = fail\n"
              "[connection]\nbssid = 00:00:00:00:00:00\nquality = 1\n"

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
         Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
-        Case{"UnreadableFixtureFailsTheOpenAndTheReasonIsSaid", "[network]\n",
+        Case{"UnreadableFixtureFailsTheOpenAndSaysWhy", "[network]\n",
              "+ Não foi possível abrir a interface de redes móveis\n"
              "+ Motivo: o arquivo de redes FIXTURE, linha 1: [network] antes de qualquer [interface]\n"},
         Case{"NetworkListFailsThenTheNextInterfaceGoesOn",

@@ -353,7 +353,8 @@ bool serviceRuns(sd_bus* bus) {
   const int called = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                         "NameHasOwner", &error.e, &reply.m, "s", kService);
   if (called < 0) {
-    reportUnavailable("o barramento do sistema não respondeu", error.e.message ? error.e.message : std::strerror(-called));
+    reportUnavailable("o barramento do sistema não respondeu",
+                      error.e.message ? error.e.message : std::strerror(-called));
     return false;
   }
   if (sd_bus_message_read_basic(reply.m, 'b', &owned) <= 0 || !owned) {

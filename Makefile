@@ -2,30 +2,32 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
-PACKAGES := $(shell grep -v '^\s*\#' debian-packages.txt)
-# What the detector needs at run time: its program, the braille server, the voice data and
-# the settings mender of the set-up.
-RUN_TARGETS := korali-wifi tactimo korali_voice korali-settings
+# What the detector needs at run time: its program, the braille server, the built-in voice
+# (generated units and clips, committed rules and exceptions), the TTS it can be set to (its
+# synthesizer and voice) and the settings mender of the set-up.
+RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 korali-settings
+# A build folder that make run configures first leaves the tests out (their packages are not
+# installed then); make test turns them on in the same folder.
+TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test run settings bench fuzz clean install uninstall deb
+.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
 DESTDIR ?=
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  echo "installing:" $$missing; \
-	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	fi
+	@tools/install-packages.sh --list debian-packages.txt
+
+test-deps: deps
+	@tools/install-packages.sh --list debian-packages-test.txt
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING) $(CMAKE_ARGS)
 
-build: configure
+build: TESTING = -DBUILD_TESTING=ON
+build: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build

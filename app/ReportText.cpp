@@ -56,10 +56,14 @@ std::string macAddressText(const std::uint8_t (&bssid)[6]) {
 
 int rssiFromQuality(platform::DWORD quality) { return static_cast<int>(quality / 2) - 100; }
 
-std::string ssidText(const platform::DOT11_SSID& ssid) {
+SsidText ssidText(const platform::DOT11_SSID& ssid) {
   const std::string octets(reinterpret_cast<const char*>(ssid.ucSSID),
                            std::min(ssid.uSSIDLength, platform::DOT11_SSID_MAX_LENGTH));
-  return platform::utf8ToCp1252Exact(octets).value_or(octets);
+  if (octets.find_first_not_of('\0') == std::string::npos) return {"(rede oculta)", "(rede oculta)"};
+  const auto shown = platform::utf8ToCp1252Marked(octets, '?');
+  if (!shown) return {octets, octets};
+  // A blank where the mark is: read aloud, "?" would be said as a symbol of the name.
+  return {*shown, *platform::utf8ToCp1252Marked(octets, ' ')};
 }
 
 }  // namespace korali

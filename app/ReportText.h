@@ -1,5 +1,5 @@
 // The texts of the Wi-Fi scan report that come from the service's values: algorithm names,
-// the GUID and MAC address forms, the RSSI estimate and the spoken form of an SSID.
+// the GUID and MAC address forms, the RSSI estimate and the forms of an SSID.
 // Code page 1252. Any thread.
 #pragma once
 
@@ -23,8 +23,12 @@ std::string macAddressText(const std::uint8_t (&bssid)[6]);
 // Signal quality 0 to 100 as dBm: quality / 2 - 100 (rounded down), -100 to -50.
 int rssiFromQuality(platform::DWORD quality);
 
-// Octets that are UTF-8 of code page 1252 characters give those characters; any other SSID
-// gives its octets one per character.
-std::string ssidText(const platform::DOT11_SSID& ssid);
+// An SSID as shown and as spoken. UTF-8 octets give their characters, each one code page
+// 1252 lacks shown as "?" and not spoken; other octets are taken one per character. A hidden
+// network's SSID (no octets, or zero octets only) is "(rede oculta)".
+struct SsidText {
+  std::string shown, spoken;
+};
+SsidText ssidText(const platform::DOT11_SSID& ssid);
 
 }  // namespace korali

@@ -28,6 +28,7 @@ const WLAN_INTERFACE_INFO_LIST* openWifiService() {
   DWORD negotiatedVersion = 0;
   if (WlanOpenHandle(1, nullptr, &negotiatedVersion, &clientHandle) != ERROR_SUCCESS) {
     speakLine(cp1252("Não foi possível abrir a interface de redes móveis"));
+    if (const std::string reason = wlanUnavailableReason(); !reason.empty()) speakLine("Motivo: " + reason);
     console::setExitCode(kExitNoWifiService);  // also when input ends at a wait and that quits
     return nullptr;
   }
@@ -60,7 +61,8 @@ void reportNetwork(DWORD j, const WLAN_AVAILABLE_NETWORK& network) {
   speakLine("Rede " + std::to_string(j));
   speakLine(network.bSecurityEnabled ? "Rede segura" : "Rede aberta");
   if (!network.strProfileName.empty()) speakLine("Profile: " + network.strProfileName);
-  speakLine("Nome: " + ssidText(network.dot11Ssid));
+  const SsidText ssid = ssidText(network.dot11Ssid);
+  speakLine("Nome: " + ssid.shown, "Nome: " + ssid.spoken);
   speakLine("Sinal: " + std::to_string(network.wlanSignalQuality) + "%");
   speakLine("Algoritmos: " + authAlgorithmName(network.dot11DefaultAuthAlgorithm) + " " +
             cipherAlgorithmName(network.dot11DefaultCipherAlgorithm));

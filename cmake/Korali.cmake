@@ -41,7 +41,9 @@ function(korali_gtest name)
   # Discovery splits a list-valued ENVIRONMENT property, so the variables are set by a launcher.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # A parameterized case is named by its instance name alone: a printed parameter can be long
+  # and, for a pointer or an object's bytes, another on every run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # korali_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program, build/bin/bench-NAME; not a test.

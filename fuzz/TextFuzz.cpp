@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto exact = utf8ToCp1252Exact(input)) {
     korali::fuzz::check(cp1252ToUtf8(*exact) == input, "UTF-8 -> cp1252 -> UTF-8");
     korali::fuzz::check(utf8ToCp1252(input) == *exact, "the lenient form agrees where exact works");
+    korali::fuzz::check(utf8ToCp1252Marked(input, '?') == exact, "the marked form agrees where exact works");
   }
   return 0;
 }

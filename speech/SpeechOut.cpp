@@ -203,9 +203,11 @@ void speechStart(int speed, const std::string& clipsFolder) {
   startConfiguredServer();
 }
 
-void speakLine(const std::string& text) {
-  std::cout << text << std::flush;
-  speakText(text);
+void speakLine(const std::string& text) { speakLine(text, text); }
+
+void speakLine(const std::string& shown, const std::string& spoken) {
+  std::cout << shown << std::flush;
+  speakText(spoken);
   std::cout << "\r\n" << std::flush;
 }
 

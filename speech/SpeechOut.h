@@ -16,6 +16,8 @@ void speechOutStop();   // module stop
 // Does not return when the built-in voice cannot start.
 void speechStart(int speed, const std::string& clipsFolder);
 void speakLine(const std::string& text);
+// Writes `shown` as the line and speaks `spoken`: for marks that are to be seen, not heard.
+void speakLine(const std::string& shown, const std::string& spoken);
 void speakText(const std::string& text);
 void playClick();
 void discardPendingKeys();

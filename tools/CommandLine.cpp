@@ -16,6 +16,13 @@ constexpr std::string_view kStandardOptions =
     "  --help                 mostra esta ajuda e termina\n"
     "  --version              mostra a versão e termina\n";
 
+// As GNU programs state theirs under --version.
+constexpr std::string_view kLicenseNotice =
+    "Copyright (C) 2026 os desenvolvedores do Korali Wi-Fi.\n"
+    "Licença GPLv3+: GNU GPL versão 3 ou posterior <https://gnu.org/licenses/gpl.html>.\n"
+    "Este é um software livre: você é livre para alterá-lo e redistribuí-lo.\n"
+    "NÃO HÁ QUALQUER GARANTIA, na máxima extensão permitida em lei.\n";
+
 void print(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 std::string synopsisLines(const ProgramHelp& help) {
@@ -88,7 +95,7 @@ CommandLine parseCommandLine(int argc, char** argv, const ProgramHelp& help,
       print(stdout, helpText(help));
       std::exit(kExitSuccess);
     } else if (arg == "--version") {
-      print(stdout, std::string(help.name) + " (Korali Wi-Fi) " KORALI_VERSION "\n");
+      print(stdout, std::string(help.name) + " (Korali Wi-Fi) " KORALI_VERSION "\n" + std::string(kLicenseNotice));
       std::exit(kExitSuccess);
     } else if (const KnownOption* known = findOption(options, arg)) {
       if (argc - 1 - i < known->values) usageError(help, "falta o valor de " + std::string(arg));

@@ -38,6 +38,7 @@ deb=$(ls "$work"/deb/${package}_*.deb)
 echo "built $(basename "$deb") in $(( $(date +%s) - start )) s, $(stat -c %s "$deb") bytes"
 
 step "lintian"
+"$repo/tools/install-packages.sh" lintian
 lintian --fail-on error --display-info "$deb" || { echo "lintian reports errors" >&2; exit 1; }
 echo "lintian: no errors"
 
@@ -56,8 +57,13 @@ printf '[interface]\nguid = {0E3AC8A2-54D9-4E8B-9C51-9A3B7F2E1C40}\ndescription 
 printf '\n%.0s' {1..20} > "$home/enter"
 status=0
 env -i PATH=/usr/bin:/bin HOME="$home" KORALI_CONSOLE=headless KORALI_AUDIO="wav:$home/heard.wav" \
-  KORALI_WLAN="file:$home/redes.txt" /usr/bin/korali-wifi < "$home/enter" || status=$?
+  KORALI_WLAN="file:$home/redes.txt" /usr/bin/korali-wifi < "$home/enter" > "$home/screen" || status=$?
 echo "korali-wifi exit code $status; recorded $(stat -c %s "$home/heard.wav" 2>/dev/null || echo 0) bytes of sound"
+if [ $status != 0 ] || ! grep -qx "Fim da varredura de redes" "$home/screen"; then
+  cat "$home/screen"
+  echo "check-package: the installed detector did not report the fixture to its end" >&2
+  exit 1
+fi
 env -i PATH=/usr/bin:/bin HOME="$home" KORALI_CONSOLE=headless /usr/bin/korali-tts --wav "$home/tts.wav" Rede segura
 echo "korali-tts: $(od -An -tu4 -j24 -N4 "$home/tts.wav" | tr -d ' ') Hz, $(stat -c %s "$home/tts.wav") bytes"
 rm -rf "$home"

@@ -37,22 +37,28 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The spoken lines are dropped while a benchmark runs; the screen comes back before the
+// benchmark's results are written to it.
+class QuietScreen {
+ public:
+  QuietScreen() : screen_(std::cout.rdbuf(&quiet_)) {}
+  ~QuietScreen() { std::cout.rdbuf(screen_); }
+
+ private:
+  NullBuffer quiet_;
+  std::streambuf* screen_;
+};
+
 // One process as a program runs: the modules once, the fixture's settings and built-in
 // voice, the private daemon; each benchmark starts the front door with its server type.
 struct Setting {
   Setting() : daemon(voice.root() + "/config") {
     voice.writeVoice({});
     korali::startModules();
-    screen = std::cout.rdbuf(&quiet);
   }
-  ~Setting() {
-    std::cout.rdbuf(screen);
-    korali::stopModules();
-  }
+  ~Setting() { korali::stopModules(); }
   korali::testing::VoiceFixture voice;
   korali::testing::PrivateSpeechd daemon;
-  NullBuffer quiet;
-  std::streambuf* screen = nullptr;
 };
 
 // Starts the front door with the server type; false when the server did not start.
@@ -75,6 +81,7 @@ bool begunSince(Clock::time_point t) { return korali::sapi5LastEvents().begun > 
 
 void serviceToBegin(benchmark::State& state, const char* type) {
   if (!startWith(type)) return state.SkipWithError("no private speech-dispatcher");
+  const QuietScreen quiet;
   for (auto _ : state) {
     const auto start = Clock::now();
     korali::speakLine(kLine);
@@ -90,6 +97,7 @@ void serviceToBegin(benchmark::State& state, const char* type) {
 
 void serviceStopToCancel(benchmark::State& state) {
   if (!startWith("5")) return state.SkipWithError("no private speech-dispatcher");
+  const QuietScreen quiet;
   std::string longLine;
   for (int i = 0; i < 20; ++i) longLine += std::string(kLine) + ". ";
   for (auto _ : state) {
@@ -112,6 +120,7 @@ void serviceStopToCancel(benchmark::State& state) {
 
 void engineToFirstSamples(benchmark::State& state) {
   startWith("4");
+  const QuietScreen quiet;
   for (auto _ : state) {
     audio::startAudioRecording();
     const auto start = Clock::now();

@@ -74,6 +74,22 @@ Decoded decodeOne(std::string_view text) {
   return {cp, ok ? i : 1, ok};
 }
 
+// What stands for an invalid sequence and for a character the code page lacks; without
+// one, such a sequence or character fails the whole text.
+std::optional<std::string> convert(std::string_view text, std::optional<char> invalid, std::optional<char> missing) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Decoded d = decodeOne(text);
+    const int byte = d.ok ? toByte(d.codePoint) : -1;
+    const std::optional<char> stand = d.ok ? missing : invalid;
+    if (byte < 0 && !stand) return std::nullopt;
+    out += byte < 0 ? *stand : static_cast<char>(byte);
+    text.remove_prefix(d.length);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string cp1252ToUtf8(std::string_view text) {
@@ -83,30 +99,13 @@ std::string cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> utf8ToCp1252Exact(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const Decoded d = decodeOne(text);
-    const int byte = d.ok ? toByte(d.codePoint) : -1;
-    if (byte < 0) return std::nullopt;
-    out += static_cast<char>(byte);
-    text.remove_prefix(d.length);
-  }
-  return out;
+std::optional<std::string> utf8ToCp1252Exact(std::string_view text) { return convert(text, std::nullopt, std::nullopt); }
+
+std::optional<std::string> utf8ToCp1252Marked(std::string_view text, char mark) {
+  return convert(text, std::nullopt, mark);
 }
 
-std::string utf8ToCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const Decoded d = decodeOne(text);
-    const int byte = d.ok ? toByte(d.codePoint) : -1;
-    out += byte < 0 ? '?' : static_cast<char>(byte);
-    text.remove_prefix(d.length);
-  }
-  return out;
-}
+std::string utf8ToCp1252(std::string_view text) { return *convert(text, '?', '?'); }
 
 char foldCase(char c) {
   const auto u = static_cast<unsigned char>(c);

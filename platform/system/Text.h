@@ -15,6 +15,9 @@ std::string cp1252ToUtf8(std::string_view text);
 // Valid UTF-8 whose every character exists in code page 1252; otherwise nothing.
 std::optional<std::string> utf8ToCp1252Exact(std::string_view text);
 
+// Valid UTF-8, each character code page 1252 lacks given as `mark`; invalid UTF-8 gives nothing.
+std::optional<std::string> utf8ToCp1252Marked(std::string_view text, char mark);
+
 // Lenient form: invalid sequences and characters outside code page 1252 become '?'.
 std::string utf8ToCp1252(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/system/Text.h"
 #include "platform/wlan/WlanBackend.h"
 
 namespace korali::platform {
@@ -16,13 +17,15 @@ namespace {
 std::map<WlanHandle, std::unique_ptr<WlanBackend>> openHandles;
 WlanHandle lastHandle = 0;
 std::map<const void*, std::shared_ptr<void>> handedOut;  // blocks until WlanFreeMemory
+std::string unavailableReason;                           // of the last open; code page 1252
 
 std::unique_ptr<WlanBackend> openChosenBackend() {
   const char* chosen = std::getenv("KORALI_WLAN");
   const std::string_view name = chosen ? chosen : "";
   if (name.empty() || name == "nm") return openNetworkManagerBackend();
   if (name.starts_with("file:")) return openFixtureBackend(name.substr(5));
-  if (name != "none") std::cerr << "KORALI_WLAN=" << name << ": unknown backend (nm, file:PATH, none)\n";
+  if (name != "none")
+    reportUnavailable("KORALI_WLAN=" + std::string(name) + " não é um serviço conhecido (nm, file:ARQUIVO ou none)");
   return nullptr;
 }
 
@@ -53,10 +56,19 @@ DWORD checkedCall(WlanHandle handle, const void* reserved, const void* out, Wlan
 
 }  // namespace
 
+void reportUnavailable(std::string_view reason, std::string_view systemDetail) {
+  unavailableReason = utf8ToCp1252(reason);
+  std::cerr << "korali: rede sem fio indisponível: " << reason << (systemDetail.empty() ? "" : ": ") << systemDetail
+            << "\n";
+}
+
+std::string wlanUnavailableReason() { return unavailableReason; }
+
 DWORD WlanOpenHandle(DWORD clientVersion, void* reserved, DWORD* negotiatedVersion,
                      WlanHandle* clientHandle) {
   if (reserved != nullptr || negotiatedVersion == nullptr || clientHandle == nullptr) return ERROR_INVALID_PARAMETER;
   if (clientVersion != 1 && clientVersion != 2) return ERROR_NOT_SUPPORTED;
+  unavailableReason.clear();
   auto backend = openChosenBackend();
   if (!backend) return ERROR_SERVICE_NOT_ACTIVE;
   *negotiatedVersion = clientVersion;

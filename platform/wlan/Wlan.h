@@ -122,6 +122,9 @@ constexpr DWORD WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES = 2;
 // Client versions 1 and 2 (negotiated: the same). reserved must be null.
 DWORD WlanOpenHandle(DWORD clientVersion, void* reserved, DWORD* negotiatedVersion,
                      WlanHandle* clientHandle);
+// Why the last WlanOpenHandle found no service, for the user: Portuguese, code page 1252.
+// Empty after an open that succeeded, and for KORALI_WLAN=none, which asks for no service.
+std::string wlanUnavailableReason();
 DWORD WlanCloseHandle(WlanHandle clientHandle, void* reserved);
 
 // The returned blocks belong to the caller until WlanFreeMemory (which ignores pointers it

@@ -30,7 +30,12 @@ void setSsid(DOT11_SSID& ssid, std::string_view octets);
 // an interface; empty when udev does not know the interface or its model.
 std::string hardwareDescription(const std::string& interfaceName);
 
-// Each gives nothing when its service or file cannot be used.
+// A backend that cannot be used says why before it gives nothing: the reason (Portuguese,
+// UTF-8) becomes wlanUnavailableReason and goes to standard error, there followed by what the
+// system said, which is in the system's own words.
+void reportUnavailable(std::string_view reason, std::string_view systemDetail = {});
+
+// Each gives nothing, after reportUnavailable, when its service or file cannot be used.
 std::unique_ptr<WlanBackend> openNetworkManagerBackend();
 std::unique_ptr<WlanBackend> openFixtureBackend(std::string_view path);
 

@@ -2,7 +2,6 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,9 +94,9 @@ class FixtureReader {
     if (text.empty() || text.front() == '#') return {};
     if (text.front() == '[') return startSection(text);
     const auto equals = text.find('=');
-    if (equals == std::string_view::npos) return "expected key = value";
+    if (equals == std::string_view::npos) return "falta o = de chave = valor";
     const std::string key(trimmed(text.substr(0, equals)));
-    if (!seen_.insert(key).second) return "repeated key " + key;
+    if (!seen_.insert(key).second) return "chave repetida: " + key;
     return setting(key, trimmed(text.substr(equals + 1)));
   }
 
@@ -113,10 +112,10 @@ class FixtureReader {
       fixture_.interfaces.emplace_back();
       return {};
     }
-    if (fixture_.interfaces.empty()) return section_ + " before any [interface]";
+    if (fixture_.interfaces.empty()) return section_ + " antes de qualquer [interface]";
     FixtureInterface& owner = fixture_.interfaces.back();
     if (section_ == "[connection]") {
-      if (owner.connection) return "a second [connection] for one interface";
+      if (owner.connection) return "uma segunda [connection] na mesma interface";
       owner.connection.emplace();
       return {};
     }
@@ -124,7 +123,7 @@ class FixtureReader {
       owner.networks.emplace_back();
       return {};
     }
-    return "unknown section " + section_;
+    return "seção desconhecida: " + section_;
   }
 
   std::string missingKeys() const {
@@ -135,13 +134,13 @@ class FixtureReader {
     };
     for (const auto& [section, keys] : required)
       for (const std::string& key : keys)
-        if (section == section_ && !seen_.count(key)) return section + " without " + key;
+        if (section == section_ && !seen_.count(key)) return section + " sem " + key;
     return {};
   }
 
   std::string setting(const std::string& key, std::string_view value) {
     if (section_.empty()) {
-      if (key != "interfaces" || value != "fail") return "unknown key " + key;
+      if (key != "interfaces" || value != "fail") return "chave desconhecida: " + key;
       fixture_.interfacesFail = true;
       return {};
     }
@@ -153,9 +152,9 @@ class FixtureReader {
 
   // The GUID names the interface in every later call: two alike would answer as one.
   std::string guidSetting(FixtureInterface& owner, std::string_view value) {
-    if (!parseGuid(value, owner.info.InterfaceGuid)) return "bad guid";
+    if (!parseGuid(value, owner.info.InterfaceGuid)) return "guid inválido";
     for (const FixtureInterface& other : fixture_.interfaces)
-      if (&other != &owner && other.info.InterfaceGuid == owner.info.InterfaceGuid) return "repeated guid";
+      if (&other != &owner && other.info.InterfaceGuid == owner.info.InterfaceGuid) return "guid repetido";
     return {};
   }
 
@@ -164,7 +163,7 @@ class FixtureReader {
       owner.info.strInterfaceDescription = utf8ToCp1252(value);
       return {};
     }
-    if (key != "networks" || value != "fail") return "unknown key " + key;
+    if (key != "networks" || value != "fail") return "chave desconhecida: " + key;
     owner.networksFail = true;
     return {};
   }
@@ -172,35 +171,35 @@ class FixtureReader {
   static std::string connectionSetting(WLAN_CONNECTION_ATTRIBUTES& connection, const std::string& key,
                                        std::string_view value) {
     auto& association = connection.wlanAssociationAttributes;
-    if (key == "bssid") return parseMacAddress(value, association.dot11Bssid) ? "" : "bad bssid";
+    if (key == "bssid") return parseMacAddress(value, association.dot11Bssid) ? "" : "bssid inválido";
     if (key == "quality") return quality(value, association.wlanSignalQuality);
-    if (key != "profile") return "unknown key " + key;
+    if (key != "profile") return "chave desconhecida: " + key;
     connection.strProfileName = utf8ToCp1252(value);
     return {};
   }
 
   static std::string networkSetting(WLAN_AVAILABLE_NETWORK& network, const std::string& key, std::string_view value) {
     if (key == "quality") return quality(value, network.wlanSignalQuality);
-    if (key == "auth") return parseNumber(value, network.dot11DefaultAuthAlgorithm) ? "" : "bad auth";
-    if (key == "cipher") return parseNumber(value, network.dot11DefaultCipherAlgorithm) ? "" : "bad cipher";
+    if (key == "auth") return parseNumber(value, network.dot11DefaultAuthAlgorithm) ? "" : "auth inválido";
+    if (key == "cipher") return parseNumber(value, network.dot11DefaultCipherAlgorithm) ? "" : "cipher inválido";
     if (key == "secure") {
-      if (value != "yes" && value != "no") return "bad secure (yes or no)";
+      if (value != "yes" && value != "no") return "secure inválido (yes ou no)";
       network.bSecurityEnabled = value == "yes";
       return {};
     }
     if (key == "ssid") {
       auto octets = unescapeOctets(value);
-      if (!octets || octets->size() > DOT11_SSID_MAX_LENGTH) return "bad ssid (at most 32 octets)";
+      if (!octets || octets->size() > DOT11_SSID_MAX_LENGTH) return "ssid inválido (no máximo 32 octetos)";
       setSsid(network.dot11Ssid, *octets);
       return {};
     }
-    if (key != "profile") return "unknown key " + key;
+    if (key != "profile") return "chave desconhecida: " + key;
     network.strProfileName = utf8ToCp1252(value);
     return {};
   }
 
   static std::string quality(std::string_view value, DWORD& out) {
-    return parseNumber(value, out) && out <= 100 ? "" : "bad quality (0 to 100)";
+    return parseNumber(value, out) && out <= 100 ? "" : "quality inválido (de 0 a 100)";
   }
 
   Fixture fixture_;
@@ -209,26 +208,24 @@ class FixtureReader {
 };
 
 std::optional<Fixture> readFixture(const std::string& path) {
+  const std::string named = "o arquivo de redes " + path;
   std::error_code error;
   std::ifstream file(path, std::ios::binary);
   if (!std::filesystem::is_regular_file(path, error) || !file) {
-    std::cerr << "KORALI_WLAN fixture " << path << ": cannot be read (not a readable file)\n";
+    reportUnavailable(named + " não pôde ser lido (não é um arquivo legível)");
     return std::nullopt;
   }
   FixtureReader reader;
   std::string text;
   for (int number = 1; std::getline(file, text); ++number) {
     if (std::string problem = reader.line(text); !problem.empty()) {
-      std::cerr << "KORALI_WLAN fixture " << path << ":" << number << ": " << problem << "\n";
+      reportUnavailable(named + ", linha " + std::to_string(number) + ": " + problem);
       return std::nullopt;
     }
   }
-  if (file.bad()) {
-    std::cerr << "KORALI_WLAN fixture " << path << ": read error\n";
-    return std::nullopt;
-  }
-  if (std::string problem = reader.finish(); !problem.empty()) {
-    std::cerr << "KORALI_WLAN fixture " << path << ": " << problem << "\n";
+  const std::string problem = file.bad() ? "erro de leitura" : reader.finish();
+  if (!problem.empty()) {
+    reportUnavailable(named + ": " + problem);
     return std::nullopt;
   }
   return reader.take();

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -346,21 +345,23 @@ class NetworkManagerBackend final : public WlanBackend {
   bool silent_ = false;                        // a call of the listing went unanswered
 };
 
-// Why the service cannot be used, for standard error; empty when it runs.
-std::string serviceProblem(sd_bus* bus) {
+// Whether NetworkManager runs on the bus; reports why not.
+bool serviceRuns(sd_bus* bus) {
   Error error;
   Message reply;
   int owned = 0;
   const int called = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                         "NameHasOwner", &error.e, &reply.m, "s", kService);
-  if (called < 0) return std::string("o barramento do sistema não respondeu: ") + (error.e.message ? error.e.message : std::strerror(-called));
-  if (sd_bus_message_read_basic(reply.m, 'b', &owned) <= 0 || !owned)
-    return "NetworkManager não está em execução no barramento do sistema";
-  return {};
-}
-
-void reportUnavailable(const std::string& problem) {
-  std::cerr << "korali: rede sem fio indisponível: " << problem << "\n";
+  if (called < 0) {
+    reportUnavailable("o barramento do sistema não respondeu",
+                      error.e.message ? error.e.message : std::strerror(-called));
+    return false;
+  }
+  if (sd_bus_message_read_basic(reply.m, 'b', &owned) <= 0 || !owned) {
+    reportUnavailable("o NetworkManager não está em execução no barramento do sistema");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -368,12 +369,11 @@ void reportUnavailable(const std::string& problem) {
 std::unique_ptr<WlanBackend> openNetworkManagerBackend() {
   sd_bus* bus = nullptr;
   if (const int opened = sd_bus_open_system(&bus); opened < 0) {
-    reportUnavailable(std::string("sem acesso ao barramento do sistema (D-Bus): ") + std::strerror(-opened));
+    reportUnavailable("sem acesso ao barramento do sistema (D-Bus)", std::strerror(-opened));
     return nullptr;
   }
   sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
-  if (const std::string problem = serviceProblem(bus); !problem.empty()) {
-    reportUnavailable(problem);
+  if (!serviceRuns(bus)) {
     sd_bus_flush_close_unref(bus);
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "speech/Modules.h"
 #include "speech/SpeechServer.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   const std::vector<std::string> lines = texts(options);
   korali::startModules();
+  // The tool writes nothing on its console: a notice such as no sound is for standard error
+  // only, which has it already.
+  korali::platform::setNoticeSink(nullptr);
   const std::string wav = korali::platform::utf8ToCp1252(options.wav);
   if (!korali::startServer(0, options.rate, options.pitch, kTtsServer, wav)) {
     const std::string error = korali::tts::ttsLastError();

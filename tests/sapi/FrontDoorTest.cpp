@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
@@ -57,7 +58,8 @@ TEST_P(WithSystemVoice, AKeySilencesTheServiceWithin100Ms) {
   EXPECT_FALSE(sapi5IsSpeaking(std::string(GetParam()) == "54" ? kSapi54 : kSapi51));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, WithSystemVoice, ::testing::Values("5", "54"));
+INSTANTIATE_TEST_SUITE_P(Types, WithSystemVoice, ::testing::Values("5", "54"),
+                         [](const auto& info) { return std::string("TIPOSAPI") + info.param; });
 
 // The engine's audio is reset 50 ms after the key; the voice then waits a little longer
 // before it reports silence.

@@ -123,7 +123,8 @@ TEST_P(ThroughTheService, EveryLineIsSpokenAndHeardToItsEnd) {
   EXPECT_EQ(captured(folder).builtinBytes, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ThroughTheService, ::testing::Values("5", "54"));
+INSTANTIATE_TEST_SUITE_P(Types, ThroughTheService, ::testing::Values("5", "54"),
+                         [](const auto& info) { return std::string("TIPOSAPI") + info.param; });
 
 TEST_F(KoraliWifiSystemVoice, TypeFourSpeaksEveryLineOnOurSoundDevice) {
   useServer("4");

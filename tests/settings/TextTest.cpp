@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace korali::platform {
 namespace {
 
@@ -51,6 +55,17 @@ TEST(Text, LenientConversionMarksEachBadSequence) {
   EXPECT_EQ(utf8ToCp1252("\u4E2D\u6587 ok"), "?? ok");
   EXPECT_EQ(utf8ToCp1252("\xFF\xFE"), "??");
   EXPECT_EQ(utf8ToCp1252("\u20AC\u00E7"), "\x80\xE7");
+}
+
+TEST(Text, MarkedConversionMarksOnlyWhatTheCodePageLacks) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Caf\u00E9 \U0001F4F6", "Caf\xE9 *"},  // an emoji among letters the code page has
+      {"\u4E2D\u20AC\u0100", "*\x80*"},
+      {"", ""},
+      {"Caf\xE9", std::nullopt},  // not UTF-8
+      {"ok \xE2\x82", std::nullopt},
+  };
+  for (const auto& [text, converted] : cases) EXPECT_EQ(utf8ToCp1252Marked(text, '*'), converted) << text;
 }
 
 TEST(Text, CaseFoldingCoversAccentedLetters) {

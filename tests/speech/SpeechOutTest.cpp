@@ -314,6 +314,13 @@ TEST_F(WithServers, ServerSpeaksWholeTextsAndIsFinished) {
   EXPECT_EQ(record.finishes, 1);
 }
 
+TEST_F(WithServers, ALineCanShowMarksThatAreNotSaid) {
+  startVoice(serverSettings("S", "5", "0"), {});
+  speakLine("Nome: ?", "Nome:  ");
+  EXPECT_EQ(testing::screenRow(0), "Nome: ?");
+  EXPECT_EQ(record.spoken, Units{"Nome:  "});
+}
+
 TEST_F(WithServers, StartWaitsUntilTheServerHasSaidItsGreeting) {
   record.greeting = 3;
   startVoice(serverSettings("S", "5", "0"), {});

@@ -53,6 +53,8 @@ TEST_F(Programs, HelpAndVersionAnswerAndDoNothingElse) {
     const ProgramRun version = run(program, "--version");
     EXPECT_EQ(version.exitCode, 0) << program;
     EXPECT_EQ(version.out.rfind(program + " (Korali Wi-Fi) ", 0), 0u) << program << ": " << version.out;
+    EXPECT_NE(version.out.find("\nLicença GPLv3+: GNU GPL versão 3 ou posterior"), std::string::npos)
+        << program << ": " << version.out;
     EXPECT_FALSE(std::filesystem::exists(capture())) << program << " played sound";
   }
 }

@@ -1,6 +1,6 @@
 // korali-tts as a user runs it, on the stand-in synthesizer: text from its arguments or its
-// input, pho lines with --pho, the sound in a WAV file, and the message when the TTS cannot
-// start.
+// input, pho lines with --pho, the sound in a WAV file, and the messages when there is no
+// sound or the TTS cannot start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,6 +21,7 @@ struct ToolRun {
   int exitCode = -1;
   std::string errors;
   std::string wav;
+  std::string output;
 };
 
 class TtsTool : public FakeSynthesizerTest {
@@ -33,12 +34,16 @@ class TtsTool : public FakeSynthesizerTest {
     }
   }
   ToolRun run(const std::string& arguments, const std::string& input) const {
+    return runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " " + arguments, input);
+  }
+  ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input) const {
     drive_.write("input.txt", input);
-    const std::string command = "KORALI_CONSOLE=headless KORALI_AUDIO=null " + std::string(std::getenv("KORALI_BIN_DIR")) +
-                                "/korali-tts --wav " + drive_.file("out.wav") + " " + arguments + " <" +
-                                drive_.file("input.txt") + " >/dev/null 2>" + drive_.file("errors.txt");
+    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + std::string(std::getenv("KORALI_BIN_DIR")) +
+                                "/korali-tts " + arguments + " <" + drive_.file("input.txt") + " >" +
+                                drive_.file("output.txt") + " 2>" + drive_.file("errors.txt");
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav"),
+            drive_.read("output.txt")};
   }
   // The pho lines of the texts as a fresh engine at rate 0 and pitch 0 gives them.
   static std::size_t samplesOfTexts(const std::vector<std::string>& texts) {
@@ -70,6 +75,14 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
     const auto log = calls();
     EXPECT_EQ(std::count(log.begin(), log.end(), "write "), 0) << "an empty line inside is not sent";
   }
+}
+
+TEST_F(TtsTool, WithoutSoundSaysSoOnceOnStandardError) {
+  ASSERT_TRUE(init());
+  const ToolRun tool = runWith("KORALI_AUDIO=sdl SDL_AUDIODRIVER=alsa AUDIODEV=korali-no-such-device", "Rede", "");
+  EXPECT_EQ(tool.exitCode, 0) << tool.errors;
+  EXPECT_EQ(tool.output, "");
+  EXPECT_EQ(tool.errors, "korali: Som desligado: nenhum dispositivo de som abriu\n");
 }
 
 TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {

@@ -1,6 +1,7 @@
 // The report's value texts: algorithm names, GUID and MAC address forms, RSSI, SSID forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -54,20 +55,28 @@ TEST(ReportText, MacAddressIsZeroPaddedUpperCase) {
 }
 
 TEST(ReportText, SsidForms) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Casa", "Casa"},
-      {"Caf\xC3\xA9", "Caf\xE9"},                   // UTF-8 of code page 1252 characters
-      {"\xE2\x82\xAC", "\x80"},                     // the euro sign is in the code page
-      {"Caf\xE9", "Caf\xE9"},                       // not UTF-8: the octets
-      {"\xCE\xA9", "\xCE\xA9"},                     // UTF-8 outside the code page: the octets
-      {std::string(32, 'x') + "tail", std::string(32, 'x')},  // never more than 32 octets
-      {"", ""},
+  const struct {
+    std::string octets, shown, spoken;
+  } cases[] = {
+      {"Casa", "Casa", "Casa"},
+      {"Caf\xC3\xA9", "Caf\xE9", "Caf\xE9"},              // UTF-8 of code page 1252 characters
+      {"\xE2\x82\xAC", "\x80", "\x80"},                    // the euro sign is in the code page
+      {"Caf\xE9", "Caf\xE9", "Caf\xE9"},                    // not UTF-8: the octets
+      {"\xCE\xA9", "?", " "},                               // UTF-8 outside the code page: marked
+      {"Caf\xC3\xA9 \xF0\x9F\x93\xB6", "Caf\xE9 ?", "Caf\xE9  "},  // only the emoji is marked
+      {"Quem?", "Quem?", "Quem?"},                          // a question mark of the name is said
+      {std::string(32, 'x') + "tail", std::string(32, 'x'), std::string(32, 'x')},  // never more than 32 octets
+      {"", "(rede oculta)", "(rede oculta)"},               // a hidden network
+      {std::string(7, '\0'), "(rede oculta)", "(rede oculta)"},
+      {std::string("\0a", 2), std::string("\0a", 2), std::string("\0a", 2)},
   };
-  for (const auto& [octets, spoken] : cases) {
+  for (const auto& c : cases) {
     platform::DOT11_SSID ssid;
-    ssid.uSSIDLength = static_cast<DWORD>(octets.size());
-    std::memcpy(ssid.ucSSID, octets.data(), std::min<std::size_t>(octets.size(), 32));
-    EXPECT_EQ(ssidText(ssid), spoken) << octets;
+    ssid.uSSIDLength = static_cast<DWORD>(c.octets.size());
+    std::memcpy(ssid.ucSSID, c.octets.data(), std::min<std::size_t>(c.octets.size(), 32));
+    const SsidText text = ssidText(ssid);
+    EXPECT_EQ(text.shown, c.shown) << c.octets;
+    EXPECT_EQ(text.spoken, c.spoken) << c.octets;
   }
 }
 

@@ -27,10 +27,15 @@ std::string report() {
   return recorder.transcript();
 }
 
+// The fixture's path, another on every run, reads FIXTURE in the transcript.
 std::string reportWithFixture(const std::string& fixture) {
   const testing::TempFolder folder("wifi");
-  setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", fixture)).c_str(), 1);
-  return report();
+  const std::string path = folder.write("fixture.txt", fixture);
+  setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+  std::string transcript = report();
+  for (auto at = transcript.find(path); at != std::string::npos; at = transcript.find(path, at))
+    transcript.replace(at, path.size(), "FIXTURE");
+  return transcript;
 }
 
 std::string fileText(const std::string& path) { return testing::readFileAt(path); }
@@ -57,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"NoInterfaces", "# nothing\n", "+ Número de interfaces de rede: 0\n"},
         Case{"InterfacesCannotBeListed", "interfaces = fail\n", "+ Erro ao enumerar as interfaces de rede Wifi\n"},
-        Case{"UnreadableFixtureFailsTheOpen", "[network]\n", "+ Não foi possível abrir a interface de redes móveis\n"},
+        Case{"UnreadableFixtureFailsTheOpenAndSaysWhy", "[network]\n",
+             "+ Não foi possível abrir a interface de redes móveis\n"
+             "+ Motivo: o arquivo de redes FIXTURE, linha 1: [network] antes de qualquer [interface]\n"},
         Case{"NetworkListFailsThenTheNextInterfaceGoesOn",
              "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ndescription = A\nnetworks = fail\n"
              "[connection]\nbssid = 00:00:00:00:00:00\nquality = 1\n"
@@ -68,18 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
              "+ Erro obtendo a lista de redes: 0\n"
              "+ Interface B\nGUID      {00000000-0000-0000-0000-000000000002}\n\n\n"
              "(discardPendingKeys)\n+ Interface: 1 com 0 redes\n\n"},
-        // SSIDs: UTF-8 of code page 1252 characters reads as those characters; anything else
-        // (invalid UTF-8, characters outside the code page) as its octets.
+        // SSIDs: UTF-8 reads as its characters, each one outside the code page shown as "?"
+        // and not said; other octets (invalid UTF-8) as they are; no name is a hidden network.
         Case{"SsidForms",
              "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n"
              "[network]\nssid = \\xE9t\\xE9\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
-             "[network]\nssid = Ω\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
-             "[network]\nssid = \\x00\\\\\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
+             "[network]\nssid = Café 📶\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nssid = \\x00\\\\\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n"
+             "[network]\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
              "+ Número de interfaces de rede: 1\n+ Interface \nGUID      {00000000-0000-0000-0000-000000000001}\n\n\n"
-             "(discardPendingKeys)\n+ Interface: 0 com 3 redes\n\n"
+             "(discardPendingKeys)\n+ Interface: 0 com 4 redes\n\n"
              "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
-             "+ Rede 1\n+ Rede aberta\n+ Nome: Î©\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
-             "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
+             "+ Rede 1\n+ Rede aberta\n+ Nome: Café ?\n(spoken \"Nome: Café  \")\n+ Sinal: 50%\n"
+             "+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 3\n+ Rede aberta\n+ Nome: (rede oculta)\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"s}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {

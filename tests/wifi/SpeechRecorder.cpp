@@ -8,6 +8,10 @@ void speechStart(int speed, const std::string& clipsFolder) {
   std::cout << "(speechStart " << speed << " '" << clipsFolder << "')\r\n";
 }
 void speakLine(const std::string& text) { std::cout << "+ " << text << "\r\n"; }
+void speakLine(const std::string& shown, const std::string& spoken) {
+  speakLine(shown);
+  if (spoken != shown) std::cout << "(spoken \"" << spoken << "\")\r\n";
+}
 void discardPendingKeys() { std::cout << "(discardPendingKeys)\r\n"; }
 void speechFinish() { std::cout << "(speechFinish)\r\n"; }
 

@@ -1,6 +1,7 @@
 // A stand-in for the speech front door and the console's standard streams that records a
-// program's output as one transcript: spoken lines as "+ text", lines only written as they
-// are, "<Enter>" where a line was read, and the speech calls in parentheses.
+// program's output as one transcript: spoken lines as "+ text" (followed by (spoken "text")
+// when what is said differs), lines only written as they are, "<Enter>" where a line was
+// read, and the speech calls in parentheses.
 #pragma once
 
 #include <iostream>

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
 #include "tests/support/TempFolder.h"
 
@@ -127,43 +129,46 @@ TEST_F(WlanFixture, BlocksOutliveTheirHandle) {
   WlanFreeMemory(interfaces);
 }
 
-TEST_F(WlanFixture, BadFilesFailTheOpen) {
-  const char* cases[] = {
-      "[network]\nquality = 1\nsecure = no\nauth = 1\ncipher = 0\n",  // a network before any interface
-      "[interface]\n",                                                 // no guid
-      "[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662D}\n",   // one digit short
-      "[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662DG}\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44\nquality = 5\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44:55\nquality = 101\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[connection]\nbssid = 00:11:22:33:44:55\n"
-      "quality = 5\n[connection]\nbssid = 00:11:22:33:44:55\nquality = 5\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nssid = 123456789012345678901234567890123\n"
-      "quality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nssid = \\x4\n"
-      "quality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = maybe\n"
-      "auth = 1\ncipher = 0\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = no\nauth = 1\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[network]\nquality = 1\nsecure = no\nauth = 4294967296\n"
-      "cipher = 0\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\nguid = {00000000-0000-0000-0000-000000000002}\n",
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\ncolour = blue\n",
-      "[router]\n",
-      "just text\n",
+// Each says why, in the user's words: the file, the line and what does not fit there.
+TEST_F(WlanFixture, BadFilesFailTheOpenAndSayWhy) {
+  const std::string guid = "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"[network]\nquality = 1\nsecure = no\nauth = 1\ncipher = 0\n", ", linha 1: [network] antes de qualquer [interface]"},
+      {"[interface]\n", ": [interface] sem guid"},
+      {"[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662D}\n", ", linha 2: guid inválido"},  // one digit short
+      {"[interface]\nguid = {6B29FC40-CA47-1067-B31D-00DD010662DG}\n", ", linha 2: guid inválido"},
+      {guid + "[connection]\nbssid = 00:11:22:33:44\nquality = 5\n", ", linha 4: bssid inválido"},
+      {guid + "[connection]\nbssid = 00:11:22:33:44:55\nquality = 101\n", ", linha 5: quality inválido (de 0 a 100)"},
+      {guid + "[connection]\nbssid = 00:11:22:33:44:55\nquality = 5\n[connection]\nbssid = 00:11:22:33:44:55\nquality = 5\n",
+       ", linha 6: uma segunda [connection] na mesma interface"},
+      {guid + "[network]\nssid = 123456789012345678901234567890123\nquality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
+       ", linha 4: ssid inválido (no máximo 32 octetos)"},
+      {guid + "[network]\nssid = \\x4\nquality = 1\nsecure = no\nauth = 1\ncipher = 0\n",
+       ", linha 4: ssid inválido (no máximo 32 octetos)"},
+      {guid + "[network]\nquality = 1\nsecure = maybe\nauth = 1\ncipher = 0\n", ", linha 5: secure inválido (yes ou no)"},
+      {guid + "[network]\nquality = 1\nsecure = no\nauth = 1\n", ": [network] sem cipher"},
+      {guid + "[network]\nquality = 1\nsecure = no\nauth = 4294967296\ncipher = 0\n", ", linha 6: auth inválido"},
+      {guid + "guid = {00000000-0000-0000-0000-000000000002}\n", ", linha 3: chave repetida: guid"},
+      {guid + "colour = blue\n", ", linha 3: chave desconhecida: colour"},
+      {"[router]\n", ", linha 1: [router] antes de qualquer [interface]"},
+      {guid + "[router]\n", ", linha 3: seção desconhecida: [router]"},
+      {"just text\n", ", linha 1: falta o = de chave = valor"},
       // Two interfaces of one GUID: every call for the second would answer for the first.
-      "[interface]\nguid = {00000000-0000-0000-0000-000000000001}\n[interface]\n"
-      "guid = {00000000-0000-0000-0000-000000000001}\n",
+      {guid + guid, ", linha 4: guid repetido"},
   };
-  for (const char* fixture : cases) {
+  for (const auto& [fixture, reason] : cases) {
     EXPECT_EQ(open(fixture), ERROR_SERVICE_NOT_ACTIVE) << fixture;
     EXPECT_EQ(handle_, 0u);
+    EXPECT_EQ(wlanUnavailableReason(), cp1252("o arquivo de redes " + folder_.file("fixture.txt") + reason)) << fixture;
   }
   for (const std::string& unreadable : {folder_.file("missing.txt"), folder_.file("")}) {  // a folder is no fixture
     setenv("KORALI_WLAN", ("file:" + unreadable).c_str(), 1);
     DWORD version = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE) << unreadable;
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos) << unreadable;
+    const std::string reason = "o arquivo de redes " + unreadable + " não pôde ser lido (não é um arquivo legível)";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "korali: rede sem fio indisponível: " + reason + "\n");
+    EXPECT_EQ(wlanUnavailableReason(), cp1252(reason));
   }
 }
 
@@ -205,13 +210,20 @@ TEST_F(WlanFixture, TheReadmeExampleReadsAsItSays) {
   WlanFreeMemory(interfaces);
 }
 
+// none asks for no service, and has no reason to give; an earlier open's reason is gone.
 TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
-  for (const char* name : {"none", "wifi", "file"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"wifi", "KORALI_WLAN=wifi não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+      {"none", ""},
+      {"file", "KORALI_WLAN=file não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+  };
+  for (const auto& [name, reason] : cases) {
     setenv("KORALI_WLAN", name, 1);
     DWORD version = 0;
     WlanHandle handle = 0;
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), ERROR_SERVICE_NOT_ACTIVE) << name;
     EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(wlanUnavailableReason(), cp1252(reason)) << name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
 #include "tests/wifi/NmMock.h"
 
@@ -119,7 +120,8 @@ TEST(WlanNetworkManager, DevicesThatDoNotAnswerFailTheListing) {
   WlanCloseHandle(handle, nullptr);
 }
 
-// The user hears only that the service cannot be opened; standard error says why.
+// The reason is the user's, in Portuguese; standard error has it too, with the system's own
+// words after it.
 TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   {
     test::NmMock bare("bare");  // a system bus where NetworkManager does not run
@@ -127,8 +129,9 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
     DWORD error = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(openNetworkManager(error), 0u);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("NetworkManager não está em execução no barramento do sistema"),
-              std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "korali: rede sem fio indisponível: o NetworkManager não está em execução no barramento do sistema\n");
+    EXPECT_EQ(wlanUnavailableReason(), cp1252("o NetworkManager não está em execução no barramento do sistema"));
     EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   }
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus", 1);  // no bus at all
@@ -137,6 +140,7 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   EXPECT_EQ(openNetworkManager(error), 0u);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("sem acesso ao barramento do sistema (D-Bus): "), std::string::npos) << said;
+  EXPECT_EQ(wlanUnavailableReason(), "sem acesso ao barramento do sistema (D-Bus)");
   EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }

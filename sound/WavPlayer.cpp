@@ -93,9 +93,13 @@ void closeDevice() {
   player.device = 0;
 }
 
+void waitUntilPlayed() {
+  while (isPlaying()) platform::waitMessage();
+}
+
 int setFormat(const platform::AudioFormat& format) {
   if (format != player.format) {
-    while (isPlaying()) platform::waitMessage();
+    waitUntilPlayed();
     closeDevice();
   }
   player.format = format;
@@ -241,7 +245,7 @@ int playFile(const std::string& path) {
     if (!file.isOpen()) return -1;
     result = playOpenFile(file);
   }
-  while (isPlaying()) platform::waitMessage();
+  waitUntilPlayed();
   return result;
 }
 

@@ -11,13 +11,13 @@
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "platform/system/Text.h"
-#include "speech/BuiltinReader.h"
 #include "settings/ConfigStore.h"
-#include "speech/RecordedVoice.h"
 #include "settings/SettingValues.h"
-#include "speech/SpeechServer.h"
 #include "sound/Speaking.h"
 #include "sound/WavPlayer.h"
+#include "speech/BuiltinReader.h"
+#include "speech/RecordedVoice.h"
+#include "speech/SpeechServer.h"
 #include "tools/ExitCodes.h"
 
 namespace korali {
@@ -114,7 +114,6 @@ void applySynthesizerSettings(int speed) {
 
 bool activeServerSpeaking() { return serverIsSpeaking(false); }
 
-// The TTS is stopped even when it says it is quiet: it may still be turning text into sound.
 void stopActiveServer() {
   if (serverIsSpeaking(false) || serverType() == 3) stopServer();
 }

@@ -10,12 +10,12 @@
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
 #include "settings/ConfigStore.h"
-#include "speech/Modules.h"
 #include "settings/ProfileFile.h"
+#include "sound/WavPlayer.h"
+#include "speech/Modules.h"
 #include "speech/RecordedVoice.h"
 #include "speech/SpeechOut.h"
 #include "speech/SpeechServer.h"
-#include "sound/WavPlayer.h"
 #include "tests/speech/StartedVoice.h"
 
 namespace korali {

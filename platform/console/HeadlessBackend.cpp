@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -27,9 +28,17 @@ bool pendingCarriageReturn = false;
 std::atomic<bool> keysFromStandardInput{true};
 
 // The scripted keyboard: what the reader decoded and the program has not asked for yet.
-std::mutex scriptMutex;
-std::deque<ScriptedInput> script;
-bool readerDone = false;  // guarded by scriptMutex
+// Never destroyed: the reader thread may still be adding to it while the program exits.
+struct Script {
+  std::mutex mutex;
+  std::condition_variable room;  // a full script makes the reader wait here
+  std::deque<ScriptedInput> inputs;
+  bool readerDone = false;
+};
+Script& script = *new Script;
+// Input that floods in faster than the program asks for keys waits in the pipe instead of
+// filling memory; far more than anyone types ahead.
+constexpr std::size_t kScriptCapacity = 4096;
 
 void writeAll(const std::string& text) {
   std::size_t done = 0;
@@ -42,13 +51,18 @@ void writeAll(const std::string& text) {
 }
 
 void addToScript(const std::vector<ScriptedInput>& inputs, bool last) {
-  {
-    std::lock_guard lock(scriptMutex);
-    script.insert(script.end(), inputs.begin(), inputs.end());
-    if (last) readerDone = true;
-  }
-  // WM_NULL: wakes a program that waits for a key, and does nothing else.
-  postMessage(Message{currentWindow(), 0, 0, 0});
+  std::size_t added = 0;
+  do {
+    {
+      std::unique_lock lock(script.mutex);
+      script.room.wait(lock, [] { return script.inputs.size() < kScriptCapacity; });
+      while (added < inputs.size() && script.inputs.size() < kScriptCapacity)
+        script.inputs.push_back(inputs[added++]);
+      if (last && added == inputs.size()) script.readerDone = true;
+    }
+    // WM_NULL: wakes a program that waits for a key, and does nothing else.
+    postMessage(Message{currentWindow(), 0, 0, 0});
+  } while (added < inputs.size());
 }
 
 void readStandardInput() {
@@ -67,8 +81,11 @@ bool start() { return true; }
 
 void stop() {
   pendingCarriageReturn = false;
-  std::lock_guard lock(scriptMutex);
-  script.clear();
+  {
+    std::lock_guard lock(script.mutex);
+    script.inputs.clear();
+  }
+  script.room.notify_all();
 }
 
 SystemMetrics metrics() { return kMetrics; }
@@ -126,18 +143,19 @@ void messageBox(std::string_view text, std::string_view caption) {
 bool releaseKey() {
   ScriptedInput next;
   {
-    std::lock_guard lock(scriptMutex);
-    if (script.empty()) return false;
-    next = script.front();
-    script.pop_front();
+    std::lock_guard lock(script.mutex);
+    if (script.inputs.empty()) return false;
+    next = script.inputs.front();
+    script.inputs.pop_front();
   }
+  script.room.notify_all();
   postScriptedInput(currentWindow(), next);
   return true;
 }
 
 bool ended() {
-  std::lock_guard lock(scriptMutex);
-  return readerDone && script.empty();
+  std::lock_guard lock(script.mutex);
+  return script.readerDone && script.inputs.empty();
 }
 long pixel(int, int) { return -1; }
 
@@ -158,8 +176,8 @@ void scriptKeys(std::string_view text) {
   std::vector<ScriptedInput> inputs = decoder.feed(text);
   const std::vector<ScriptedInput> rest = decoder.finish();
   inputs.insert(inputs.end(), rest.begin(), rest.end());
-  std::lock_guard lock(scriptMutex);
-  script.insert(script.end(), inputs.begin(), inputs.end());
+  std::lock_guard lock(script.mutex);
+  script.inputs.insert(script.inputs.end(), inputs.begin(), inputs.end());
 }
 
 }  // namespace korali::platform

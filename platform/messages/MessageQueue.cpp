@@ -8,9 +8,10 @@
 namespace korali::platform {
 namespace {
 
-std::mutex queueMutex;
-std::condition_variable queueChanged;
-std::deque<Message> queue;
+// Never destroyed: threads that read input or sound may still post while the program exits.
+std::mutex& queueMutex = *new std::mutex;
+std::condition_variable& queueChanged = *new std::condition_variable;
+std::deque<Message>& queue = *new std::deque<Message>;
 std::uint64_t generation = 0;      // counts posts; guarded by queueMutex
 std::uint64_t seenGeneration = 0;  // generation at the last peek (main thread)
 std::atomic<const EventSource*> eventSource{nullptr};

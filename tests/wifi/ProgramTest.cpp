@@ -3,6 +3,8 @@
 // wait changes the screen), and the sound it captures with the fixture voice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,23 @@ TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEndsInFailure) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   EXPECT_TRUE(audible(run.sound));
+}
+
+// Enter held down, as `yes '' | korali-wifi` types it: the report still ends whole and cleanly
+// (the reader of standard input used to crash the exit, and to queue the flood in memory).
+TEST_F(KoraliWifi, AFloodOfEnterEndsTheReportCleanly) {
+  setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
+  setenv("KORALI_AUDIO", "null", 1);
+  const std::string flood(1 << 16, '\n');
+  signal(SIGPIPE, SIG_IGN);  // the program may end while the flood is written
+  const testing::DrivenProgram run = testing::driveProgram(
+      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", "", true, [&](const std::string&, int input) {
+        fcntl(input, F_SETFL, O_NONBLOCK);
+        while (write(input, flood.data(), flood.size()) > 0) {
+        }
+      });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("Fim da varredura de redes\n"), std::string::npos) << run.output;
 }
 
 // The voice's start failure is the end of the program, and a failure: its message, Enter, code 1.

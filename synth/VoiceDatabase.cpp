@@ -37,6 +37,16 @@ struct Cursor {
   }
 };
 
+// A pho line cuts its fields at blanks, ends at a line end, comments at ";" and flushes at
+// "#": a name with any of them, or with another control byte, could not be asked for.
+bool canBeWritten(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F || c == ';' || c == '#') return false;
+  }
+  return true;
+}
+
 bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
   const std::string name = std::to_string(d.left) + "-" + std::to_string(d.right);
   if (d.left >= db.phonemes.size() || d.right >= db.phonemes.size()) {
@@ -94,7 +104,7 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
   for (uint32_t i = 0; i < phonemeCount; ++i) {
     const char* name = reinterpret_cast<const char*>(in.at);
     const std::size_t length = strnlen(name, kMaxPhonemeName + 1);
-    if (length == 0 || length > kMaxPhonemeName || in.at[kPhonemeSize - 1] > 1) {
+    if (length == 0 || length > kMaxPhonemeName || !canBeWritten({name, length}) || in.at[kPhonemeSize - 1] > 1) {
       why = "phoneme " + std::to_string(i) + " has a bad name";
       return false;
     }

@@ -55,5 +55,39 @@ TEST_F(DatabaseTest, DamagedFilesAreRefusedWithAnError) {
   EXPECT_EQ(init_MBR(voice_.c_str()), 0);
 }
 
+// A phoneme that no pho line can name would stand in for another: with "_\r" loaded,
+// "_ 30" is an unknown phoneme.
+TEST_F(DatabaseTest, PhonemeNamesThatNoLineCanCarryAreRefused) {
+  const std::string good = folder_.read("tiny");
+  const std::size_t lastName = 40 + 29 + 3 * 9;  // "s", the fourth phoneme
+  struct Case {
+    std::string name;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"_\r", false}, {"\n", false},   {"a\nb", false}, {"s ", false},   {"a\tb", false}, {"\x01", false},
+      {"s\x1f", false}, {"\x7f", false}, {";", false},   {"s;", false},   {"#", false},   {"s#1", false},
+      {"s2", true},    {"\xe7", true},  {"a~", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    std::string bytes = good;
+    std::string field = c.name;
+    field.resize(8, '\0');
+    bytes.replace(lastName, 8, field);
+    close_MBR();
+    folder_.write("renamed", bytes);
+    if (c.loads) {
+      EXPECT_EQ(init_MBR(folder_.file("renamed").c_str()), 0);
+      EXPECT_EQ(write_MBR((c.name + " 30\n").c_str()), 0);
+    } else {
+      EXPECT_EQ(init_MBR(folder_.file("renamed").c_str()), -MBR_ERROR_BAD_DATABASE);
+      char why[256];
+      lastErrorStr_MBR(why, sizeof why);
+      EXPECT_STREQ(why, "phoneme 3 has a bad name");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korali::synth::testing

@@ -49,12 +49,18 @@ while read -r target path; do
   fi
 done < "$source_dir/fuzz/seeds.txt"
 
+# The harnesses that speak with the generated voice find it there.
+export KORALI_DATA_ROOT="$data_root"
 # Many targets run at once: a smaller quarantine keeps each within a few hundred MB.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
+# Inputs are as long as the longest seed (at least 4096 bytes): libFuzzer would otherwise cut
+# them at 1 MB, and the voice br4 would never load whole.
 run_one() {
-  local name="$1"
+  local name="$1" longest
+  longest=$(find "$corpus/$name" -type f -printf '%s\n' | sort -n | tail -1)
   rm -f "$findings/$name"-*
   "$build/bin/fuzz-$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_len=$(( ${longest:-0} > 4096 ? longest : 4096 )) \
     -artifact_prefix="$findings/$name-" "$corpus/$name" > "$logs/$name.log" 2>&1
 }
 export -f run_one

@@ -2,8 +2,8 @@
 // (one pair left out, so that a missing diphone is met). The input is cut at NUL bytes; the
 // first byte of each part picks what comes after its write: a read of some size and sample
 // type, a flush, a reset, another rate, volume or error mode, or a load with the part's
-// renames. Every error comes with its text. The input ends with a flush and its samples read
-// (at most 30 s of them, so that one input stays quick).
+// renames. A failed write leaves an error and its text. The input ends with a flush and its
+// samples read (at most 30 s of them, so that one input stays quick).
 #include "fuzz/FuzzSupport.h"
 #include "synth/Mbrola.h"
 #include "tests/synth/TinyVoice.h"
@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korali::fuzz::check(written <= 0, "a write gives 0 or an error");
     if (written < 0) {
       char why[256];
-      korali::fuzz::check(lastError_MBR() == -written, "the last error is the one returned");
+      // Of several bad lines in one write, the code returned and the last error may name
+      // different lines; both are errors with their text.
+      korali::fuzz::check(lastError_MBR() > MBR_ERROR_NONE && lastError_MBR() <= MBR_ERROR_NO_MEMORY, "an error is left");
       korali::fuzz::check(lastErrorStr_MBR(why, sizeof why) > 0, "an error has its text");
     }
     switch (action % 8) {

@@ -5,29 +5,24 @@
 #include <algorithm>
 #include <sstream>
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/TtsData.h"
 #include "platform/system/Paths.h"
 #include "speech/TtsServer.h"
 #include "synth/Mbrola.h"
-#include "tts/TtsEngine.h"
 
 namespace {
 
 constexpr std::size_t kMaxText = 200;  // a longer text only takes longer to speak
 constexpr int kMsSamples = 16;         // br4 is 16 kHz
 
-void ignore(const std::string&) {}
-
 bool loadOnce() {
-  const auto file = [](const char* name) { return korali::fuzz::committedData(std::string("sabiatts/") + name); };
   const std::string voice = korali::platform::dataRoot() + "/lumira/sabiatts/br4";
   if (init_MBR(voice.c_str()) != 0) {
     std::fprintf(stderr, "fuzz-tts-synth: %s does not load; build the normal build and set KORALI_DATA_ROOT\n",
                  voice.c_str());
     return false;
   }
-  return korali::tts::loadTtsData(file("portug.nrl"), file("portug.exc"), file("portug.abr"), file("portug.pro"),
-                                  file("portug.dfn"), ignore);
+  return korali::fuzz::loadCommittedTtsData();
 }
 
 // The duration of a phone line, 0 for a comment or an empty line.

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const korali::synth::Diphone& d = db.diphones[i];
     const std::size_t length = i % 16 == 0 ? 120 : 6;
     const std::string duration = " " + std::to_string(length);
-    speak(db.phonemes[d.left].name + duration + " 0 90 100 300\n" + db.phonemes[d.right].name + duration + "\n", samples);
+    speak(db.phonemes[d.left].name + duration + " 0 90 100 300\n" + db.phonemes[d.right].name + duration + "\n",
+          samples);
     ms += 2 * length;
   }
   korali::fuzz::check(flush_MBR() == 0, "the lines flush");

@@ -51,9 +51,9 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool renamed = true;  // the first input loads the voice
-  restart(renamed);
-  renamed = false;
+  static bool reload = true;  // the first input loads the voice, and any after a renaming
+  restart(reload);
+  reload = false;
   std::string_view input = korali::fuzz::asText(data, size);
   Reader reader;
   while (!input.empty()) {
@@ -61,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string part(input.substr(1, nul == std::string_view::npos ? std::string_view::npos : nul - 1));
     const unsigned action = static_cast<unsigned char>(input[0]);
     input = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
-    switch (action % 8) {
-      case 0: init_rename_MBR(voice().c_str(), part.c_str(), nullptr); renamed = true; continue;
-      case 1: init_rename_MBR(voice().c_str(), nullptr, part.c_str()); renamed = true; continue;
-      default: break;
+    if (action % 8 < 2) {
+      const char* names = part.c_str();
+      init_rename_MBR(voice().c_str(), action % 8 == 0 ? names : nullptr, action % 8 == 1 ? names : nullptr);
+      reload = true;
+      continue;
     }
     const int written = write_MBR(part.c_str());
     korali::fuzz::check(written <= 0, "a write gives 0 or an error");
@@ -72,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       char why[256];
       // Of several bad lines in one write, the code returned and the last error may name
       // different lines; both are errors with their text.
-      korali::fuzz::check(lastError_MBR() > MBR_ERROR_NONE && lastError_MBR() <= MBR_ERROR_NO_MEMORY, "an error is left");
+      const int error = lastError_MBR();
+      korali::fuzz::check(error > MBR_ERROR_NONE && error <= MBR_ERROR_NO_MEMORY, "an error is left");
       korali::fuzz::check(lastErrorStr_MBR(why, sizeof why) > 0, "an error has its text");
     }
     switch (action % 8) {
-      case 2: reader.once(static_cast<int>(action / 8 * 64 % 4097), static_cast<int>(action / 8 % 4)); break;
+      case 2: reader.once(static_cast<int>(action / 8 * 64), static_cast<int>(action / 8 % 4)); break;
       case 3: reader.drain(); break;
       case 4: flush_MBR(); break;
       case 5: reset_MBR(); break;

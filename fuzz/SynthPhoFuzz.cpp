@@ -43,7 +43,8 @@ std::vector<Phone> phonesOf(Bytes& in, std::size_t& total) {
     phone.flush = kind % 16 == 15;
     phone.name = kNames[kind % 4];
     if (!phone.flush) {
-      phone.sixteenths = (in.next() | in.next() << 8) % kPhoneSixteenths;
+      const unsigned low = in.next();
+      phone.sixteenths = (low | in.next() << 8) % kPhoneSixteenths;
       total += phone.sixteenths;
       for (unsigned points = kind / 16 % 4; points > 0; --points) {
         const unsigned position = in.next() % 101, hz = 1 + in.next() * 1999 / 255;
@@ -71,7 +72,9 @@ std::string linesOf(const std::vector<Phone>& phones, unsigned form) {
       continue;
     }
     text += std::string(phone.name) + blank + number(phone.sixteenths / 16.0);
-    for (const auto& [position, hz] : phone.points) text += blank + std::to_string(position) + blank + std::to_string(hz);
+    for (const auto& [position, hz] : phone.points) {
+      text += blank + std::to_string(position) + blank + std::to_string(hz);
+    }
     text += form & 8 ? std::string(" ; comentario") + end : end;
   }
   return text;

@@ -49,14 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool loaded = loadOnce();
   korali::fuzz::check(loaded, "br4 and the committed data load");
   if (size == 0) return 0;
-  korali::tts::ttsSetFactors(korali::ttsDurationFactor(data[0] % 21 - 10), korali::ttsPitchFactor(data[0] / 21 % 21 - 10));
+  const int rate = data[0] % 16 - 5, pitch = data[0] / 16 * 2 - 14;  // 117: both 0
+  korali::tts::ttsSetFactors(korali::ttsDurationFactor(rate), korali::ttsPitchFactor(pitch));
   const std::vector<std::string> lines =
       korali::tts::ttsPhoLines(korali::fuzz::asText(data + 1, std::min(size - 1, kMaxText)));
   reset_MBR();
   setNoError_MBR(-63);
   std::size_t samples = 0, expected = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    korali::fuzz::check(write_MBR((lines[i] + "\r\n").c_str()) == 0, "the synthesizer takes every line of the front end");
+    korali::fuzz::check(write_MBR((lines[i] + "\r\n").c_str()) == 0, "the synthesizer takes every front-end line");
     expected += static_cast<std::size_t>(durationOf(lines[i])) * kMsSamples;
     if (i + 1 == lines.size()) korali::fuzz::check(flush_MBR() == 0, "the front end's lines flush");
     samples += drain();

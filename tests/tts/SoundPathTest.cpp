@@ -10,6 +10,7 @@
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
+#include "platform/system/Text.h"
 #include "sound/WavPlayer.h"
 #include "tests/tts/SoundTesting.h"
 #include "tts/MbrolaLibrary.h"
@@ -45,13 +46,18 @@ TEST_F(SoundPath, TheLibraryIsLookedForUnderLumiraAndTheVoiceInThreePlaces) {
   }
 }
 
-TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngine) {
+TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWhichFile) {
   const std::string folder = drive_.file("lumira/sabiatts");
   struct Case {
     const char* library;  // the stand-in copied in; nullptr: none
     const char* failInit;
+    std::string error;
   };
-  const Case cases[] = {{nullptr, ""}, {"libfake_mbrola_incomplete.so", ""}, {"libfake_mbrola.so", "1"}};
+  const Case cases[] = {
+      {nullptr, "", "o sintetizador " + folder + "/libmbrola.so não existe"},
+      {"libfake_mbrola_incomplete.so", "", "o sintetizador " + folder + "/libmbrola.so não tem a função appendf0_Phone"},
+      {"libfake_mbrola.so", "1", "a voz " + folder + "/br4 não pôde ser carregada"},
+  };
   for (const Case& c : cases) {
     std::filesystem::remove(folder + "/libmbrola.so");
     if (c.library != nullptr) installLibrary(c.library);
@@ -59,7 +65,7 @@ TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngine) {
     clearCalls();
     EXPECT_FALSE(init()) << (c.library ? c.library : "none");
     EXPECT_FALSE(mbrolaLoaded());
-    EXPECT_EQ(ttsLastError(), "") << "only data files name their failure";
+    EXPECT_EQ(ttsLastError(), platform::cp1252(c.error));
     EXPECT_FALSE(ttsSpeak("casa"));
   }
   EXPECT_EQ(calls(), Lines{"init " + folder + "/br4"}) << "the incomplete library is never called";
@@ -180,7 +186,7 @@ TEST_F(SoundPath, AWaveFileGetsEverySampleAndItsExactSizeWhenFinished) {
 TEST_F(SoundPath, AnOutputFileThatCannotBeCreatedFailsTheStart) {
   ttsSetOutputFile(drive_.file("no/such/folder/out.wav"));
   EXPECT_FALSE(init());
-  EXPECT_EQ(ttsLastError(), "");
+  EXPECT_EQ(ttsLastError(), platform::cp1252("Arquivo de saída não pode ser criado"));
 }
 
 TEST_F(SoundPath, TheTraceGetsEveryPhoListBeforeItIsSynthesised) {

@@ -65,15 +65,11 @@ std::FILE* openFile(const std::string& name, const char* mode) {
 // A path as the user knows it, in code page 1252.
 std::string shownPath(const std::string& systemPath) { return platform::utf8ToCp1252(platform::hostPath(systemPath)); }
 
-// What the synthesizer says went wrong, in code page 1252.
-std::string synthesizerReason() {
+// What the synthesizer says went wrong, in code page 1252; `otherwise` when it says nothing.
+std::string synthesizerReason(std::string_view otherwiseUtf8) {
   std::array<char, 256> text{};
   mbrola().lastErrorText(text.data(), static_cast<int>(text.size()));
-  return platform::utf8ToCp1252(text.data());
-}
-
-std::string withReason(std::string text, const std::string& reason) {
-  return reason.empty() ? text : text + ": " + reason;
+  return text[0] != '\0' ? platform::utf8ToCp1252(text.data()) : platform::cp1252(otherwiseUtf8);
 }
 
 // The header of the finished file gives its exact data size. It goes through the handle
@@ -139,7 +135,7 @@ bool noteFault(std::size_t line, std::string reason) {
 }
 
 bool lineFailed(std::size_t line) {
-  noteFault(line, withReason(platform::cp1252("o sintetizador recusou a linha"), synthesizerReason()));
+  noteFault(line, synthesizerReason("o sintetizador recusou a linha"));
   recoverMbrola();
   return false;
 }
@@ -260,8 +256,7 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
   if (!platform::fileExists(databasePath)) databasePath = folder + "\\sabiatts\\br4";
   if (!platform::fileExists(databasePath)) databasePath = "\\lumira\\sabiatts\\br4";
   if (mbrola().init(platform::hostPath(databasePath).c_str()) < 0) {
-    lastError = withReason(platform::cp1252("a voz ") + shownPath(databasePath) + platform::cp1252(" não pôde ser carregada"),
-                           synthesizerReason());
+    lastError = platform::cp1252("a voz ") + shownPath(databasePath) + ": " + synthesizerReason("não pôde ser carregada");
     unloadMbrola();
     return false;
   }

@@ -128,6 +128,37 @@ TEST_F(InterfaceTest, CommentsBlankLinesAndCarriageReturnsAreNotPhones) {
   EXPECT_EQ(synthesize("").size(), samplesIn(120));
 }
 
+TEST_F(InterfaceTest, ALineHoldsItsLimitBesidesItsLineEndAndItsComment) {
+  const auto padded = [](std::size_t length) {
+    std::string line = "a 100 50 120";
+    line.resize(length, ' ');
+    return line;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;  // one line, maybe cut between writes
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"at the limit, LF", {padded(MBR_MAX_LINE) + "\n"}, 0},
+      {"at the limit, CR LF", {padded(MBR_MAX_LINE) + "\r\n"}, 0},
+      {"at the limit, CR and LF in two writes", {padded(MBR_MAX_LINE) + "\r", "\n"}, 0},
+      {"a long comment", {"a 100 50 120 ;" + std::string(5 * MBR_MAX_LINE, 'x') + "\r\n"}, 0},
+      {"a long comment alone, then a phone", {";" + std::string(5 * MBR_MAX_LINE, 'x') + "\na 100 50 120\n"}, 0},
+      {"one byte over, CR LF", {padded(MBR_MAX_LINE + 1) + "\r\n"}, -MBR_ERROR_LINE_TOO_LONG},
+      {"one byte over and a comment", {padded(MBR_MAX_LINE + 1) + ";x\n"}, -MBR_ERROR_LINE_TOO_LONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_MBR();
+    int result = 0;
+    for (const std::string& text : c.writes) result = std::min(result, write_MBR(text.c_str()));
+    EXPECT_EQ(result, c.result);
+    flush_MBR();
+    EXPECT_EQ(synthesize("").size(), c.result == 0 ? samplesIn(100) : 0);
+  }
+}
+
 TEST_F(InterfaceTest, AMissingDiphoneIsAnErrorUnlessNoErrorIsSetThenItIsSilence) {
   close_MBR();
   load({{"a", "i"}});

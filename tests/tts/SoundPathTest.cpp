@@ -56,7 +56,7 @@ TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWh
   const Case cases[] = {
       {nullptr, "", "o sintetizador " + folder + "/libmbrola.so não existe"},
       {"libfake_mbrola_incomplete.so", "", "o sintetizador " + folder + "/libmbrola.so não tem a função appendf0_Phone"},
-      {"libfake_mbrola.so", "1", "a voz " + folder + "/br4 não pôde ser carregada"},
+      {"libfake_mbrola.so", "1", "a voz " + folder + "/br4: não pôde ser carregada"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder + "/libmbrola.so");

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "console/Console.h"
@@ -181,6 +182,58 @@ TEST_F(SoundPath, AWaveFileGetsEverySampleAndItsExactSizeWhenFinished) {
   EXPECT_EQ(wav.substr(36, 4), "data");
   EXPECT_EQ(le32(wav, 40), 2 * samples);
   EXPECT_EQ(samplesOf(wav.substr(44)), countUpTo(samples));
+}
+
+// Between the start and the end of a WAV file its name may be set anew, or come to stand for
+// another file: the header is finished in the file the TTS created, once, and no other file
+// is written into.
+TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
+  const std::string folder = drive_.file("lumira/sabiatts");
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // after speaking, before the end
+    bool endByStart;                // a second ttsInit ends the file instead of ttsFinish
+    const char* other;              // a file that must still hold "notas"
+  };
+  const Case cases[] = {
+      {"another name", [&] { ttsSetOutputFile(drive_.file("notes.txt")); }, false, "notes.txt"},
+      {"another name, and a start that fails",
+       [&] {
+         ttsSetOutputFile(drive_.file("notes.txt"));
+         std::filesystem::remove(folder + "/libmbrola.so");
+       },
+       true, "notes.txt"},
+      {"no name", [] { ttsSetOutputFile(""); }, false, "notes.txt"},
+      {"the name taken by another file",
+       [&] {
+         drive_.write("spare.txt", "notas");
+         std::filesystem::rename(drive_.file("spare.txt"), drive_.file("out.wav"));
+       },
+       false, "out.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    installLibrary("libfake_mbrola.so");
+    drive_.write("notes.txt", "notas");
+    std::filesystem::remove(drive_.file("out.wav"));
+    std::filesystem::remove(drive_.file("started.wav"));
+    ttsSetOutputFile(drive_.file("out.wav"));
+    ASSERT_TRUE(init());
+    std::filesystem::create_hard_link(drive_.file("out.wav"), drive_.file("started.wav"));
+    ASSERT_TRUE(ttsSpeak("Casa"));
+    c.between();
+    if (c.endByStart) {
+      EXPECT_FALSE(init());
+    } else {
+      ttsFinish();
+    }
+    ttsFinish();
+    const std::string wav = drive_.read("started.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    EXPECT_EQ(drive_.read(c.other), "notas");
+    ttsSetOutputFile("");
+  }
 }
 
 TEST_F(SoundPath, AnOutputFileThatCannotBeCreatedFailsTheStart) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/system/Text.h"
 #include "tests/tts/SoundTesting.h"
@@ -16,6 +17,7 @@ namespace korali::tts {
 namespace {
 
 using namespace testing;  // NOLINT: the fixture helpers
+namespace fs = std::filesystem;
 
 struct ToolRun {
   int exitCode = -1;
@@ -90,6 +92,86 @@ TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {
   const ToolRun tool = run("Rede", "");
   EXPECT_EQ(tool.exitCode, 1);
   EXPECT_NE(tool.errors.find("korali-tts: o TTS não pôde começar"), std::string::npos) << tool.errors;
+}
+
+// The same on the real synthesizer and voice.
+class TtsToolOnTheSynthesizer : public TtsTool {
+ protected:
+  void SetUp() override {
+    TtsTool::SetUp();
+    for (const char* name : {"libmbrola.so", "br4"}) {
+      const fs::path to = sabiatts() / name;
+      fs::remove(to);
+      fs::copy_file(fs::path(std::getenv("KORALI_DATA_ROOT")) / "lumira" / "sabiatts" / name, to);
+    }
+  }
+  fs::path sabiatts() const { return drive_.path() / "lumira" / "sabiatts"; }
+};
+
+TEST_F(TtsToolOnTheSynthesizer, ABrokenSynthesizerOrVoiceSaysWhichFileAndWhy) {
+  const std::string library = (sabiatts() / "libmbrola.so").string(), voice = (sabiatts() / "br4").string();
+  const std::string br4 = drive_.read("lumira/sabiatts/br4");
+  const auto at32 = [&](std::size_t at) { return le32(br4, at); };
+  // A diphone's start field, past the header, the info and the phonemes of 9 bytes.
+  const std::size_t firstStart = 40 + at32(36) + 9 * at32(20) + 12;
+  std::string unordered = br4;
+  unordered.replace(firstStart, 4, std::string("\xff\xff\xff\0", 4));
+  const std::string firstDiphone = std::to_string(at32(firstStart - 12) & 0xFFFF) + "-" +
+                                   std::to_string(at32(firstStart - 12) >> 16);
+  struct Case {
+    const char* file;  // below lumira/sabiatts
+    std::optional<std::string> bytes;  // nothing: removed
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"libmbrola.so", std::nullopt, "o sintetizador " + library + " não existe"},
+      {"libmbrola.so", drive_.read("lumira/sabiatts/libmbrola.so").substr(0, 4096),
+       "o sintetizador " + library + " não pôde ser carregado: está danificado ou não é uma biblioteca deste sistema"},
+      {"br4", std::nullopt, "a voz " + voice + ": o arquivo não existe ou não pôde ser aberto"},
+      {"br4", br4.substr(0, br4.size() / 2),
+       "a voz " + voice + ": o arquivo tem " + std::to_string(br4.size() / 2) + " bytes e o cabeçalho diz " +
+           std::to_string(br4.size()) + " (arquivo cortado ou emendado)"},
+      {"br4", "RIFF" + br4.substr(4), "a voz " + voice + ": não é uma voz (não começa por KORDIPH1)"},
+      {"br4", unordered, "a voz " + voice + ": o difone " + firstDiphone + " tem os pontos de corte fora de ordem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const fs::path file = sabiatts() / c.file;
+    const std::string good = drive_.read(fs::relative(file, drive_.path()).string());
+    fs::remove(file);
+    if (c.bytes) drive_.write(fs::relative(file, drive_.path()).string(), *c.bytes);
+    const ToolRun tool = run("Rede", "");
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.errors, "korali-tts: o TTS não pôde começar: " + c.reason + "\n");
+    fs::remove(file);
+    drive_.write(fs::relative(file, drive_.path()).string(), good);
+  }
+}
+
+TEST_F(TtsToolOnTheSynthesizer, LongInputIsSpokenAndABadPhoLineSaysItsNumberAndWhy) {
+  std::string word;
+  for (int i = 0; i < 1100; ++i) word += "casa";
+  std::string full = "a 100 50 120";
+  full.resize(4096, ' ');
+  const struct {
+    const char* what;
+    std::string arguments, input, errors;
+  } cases[] = {
+      {"a word of 4400 letters", word, "", ""},
+      {"a pho line of 4096 bytes", "--pho", full + "\r\n_ 50\n", ""},
+      {"an unknown phoneme after an empty line", "--pho", "a 100\n\n; c\nxx 20\n_ 50\n",
+       "korali-tts: o sintetizador acusou um erro na linha 4: a voz não tem o fonema \"xx\"\n"},
+      {"a duration that is no number", "--pho", "a dez\n_ 50\n",
+       "korali-tts: o sintetizador acusou um erro na linha 1: a duração não é um número\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun tool = run(c.arguments, c.input);
+    EXPECT_EQ(tool.exitCode, c.errors.empty() ? 0 : 1);
+    EXPECT_EQ(tool.errors, c.errors);
+    ASSERT_GE(tool.wav.size(), 44u);
+    EXPECT_GT(tool.wav.size(), 44u) << "the lines around a bad one are spoken";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The engine's sound path on a stand-in synthesizer library: loading and the voice lookup,
 // the calls made for a text, every sample played once and in order in chunks below two
-// seconds, the short last chunk, recovery after a failure, the WAV file and the trace.
+// seconds, the short last chunk, recovery after a failure, the WAV file (also on a full
+// disk, and beside the player's own sound) and the trace.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>

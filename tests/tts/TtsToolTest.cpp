@@ -1,6 +1,6 @@
 // korali-tts as a user runs it, on the stand-in synthesizer: text from its arguments or its
-// input, pho lines with --pho, the sound in a WAV file, and the messages when there is no
-// sound or the TTS cannot start.
+// input, pho lines with --pho, the sound in a WAV file, the library found beside the program,
+// and the messages when there is no sound or the TTS cannot start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -83,9 +83,10 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
 TEST_F(TtsTool, TakesTheLibraryBesideTheProgramOrInItsSabiattsFolder) {
   const std::filesystem::path program = drive_.path() / "programa" / "korali-tts";
   std::filesystem::create_directories(program.parent_path());
-  std::error_code linked;
-  std::filesystem::create_hard_link(std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts", program, linked);
-  if (linked) std::filesystem::copy_file(std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts", program);
+  const std::string built = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts";
+  std::error_code notLinked;
+  std::filesystem::create_hard_link(built, program, notLinked);
+  if (notLinked) std::filesystem::copy_file(built, program);
   const std::filesystem::path lumira = drive_.path() / "lumira" / "sabiatts";
   const char* const moved[] = {"libmbrola.so", "br4", "portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
   for (const char* folder : {"programa", "programa/sabiatts"}) {

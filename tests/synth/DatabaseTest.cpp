@@ -65,9 +65,14 @@ TEST_F(DatabaseTest, PhonemeNamesThatNoLineCanCarryAreRefused) {
     bool loads;
   };
   const std::vector<Case> cases = {
-      {"_\r", false}, {"\n", false},   {"a\nb", false}, {"s ", false},   {"a\tb", false}, {"\x01", false},
-      {"s\x1f", false}, {"\x7f", false}, {";", false},   {"s;", false},   {"#", false},   {"s#1", false},
-      {"s2", true},    {"\xe7", true},  {"a~", true},
+      // Blanks and line ends, which cut a line's fields.
+      {"_\r", false}, {"\n", false}, {"a\nb", false}, {"s ", false}, {"a\tb", false},
+      // Other control bytes.
+      {"\x01", false}, {"s\x1f", false}, {"\x7f", false},
+      // A comment and the flush mark.
+      {";", false}, {"s;", false}, {"#", false}, {"s#1", false},
+      // Digits, signs and letters of code page 1252 are names a line can carry.
+      {"s2", true}, {"a~", true}, {"\xe7", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.name));
@@ -84,7 +89,7 @@ TEST_F(DatabaseTest, PhonemeNamesThatNoLineCanCarryAreRefused) {
       EXPECT_EQ(init_MBR(folder_.file("renamed").c_str()), -MBR_ERROR_BAD_DATABASE);
       char why[256];
       lastErrorStr_MBR(why, sizeof why);
-      EXPECT_STREQ(why, "phoneme 3 has a bad name");
+      EXPECT_STREQ(why, "o fonema 3 tem um nome inválido");
     }
   }
 }

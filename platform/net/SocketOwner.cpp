@@ -13,11 +13,13 @@
 namespace korali::platform {
 namespace {
 
-// A connection the listener has not finished taking; the kernel reports no owner for it.
-constexpr int kPendingConnection = 12;  // TCP_NEW_SYN_RECV, absent from the user headers
+// The kernel names no owner (user id 0) for two kinds of entry: a connection the listener has
+// not finished taking (state SYN_RECV), and what is left of a closed end (the time-wait timer).
+constexpr int kTimeWaitTimer = 3;
 
 struct TableEntry {
   int state;
+  int timer;
   unsigned user;
 };
 
@@ -55,7 +57,7 @@ std::optional<TableEntry> readAnswer(int diag) {
     return std::nullopt;  // NLMSG_ERROR: no such socket
   }
   const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-  return TableEntry{entry->idiag_state, entry->idiag_uid};
+  return TableEntry{entry->idiag_state, entry->idiag_timer, entry->idiag_uid};
 }
 
 // The socket bound to local and connected to remote; with remote all zero, the listener
@@ -87,9 +89,8 @@ std::optional<unsigned> peerUser(SocketHandle socket) {
   sockaddr_in self{}, peer{};
   if (!endpoints(socket, self, peer)) return std::nullopt;
   std::optional<TableEntry> found = findSocket(peer, self);
-  if (found && found->state == kPendingConnection) found = findSocket(peer, sockaddr_in{});
-  // A closed end keeps its ports a while, but no owner: its sender can no longer be told.
-  if (!found || found->state == TCP_TIME_WAIT || found->state == kPendingConnection) return std::nullopt;
+  if (found && found->state == TCP_SYN_RECV) found = findSocket(peer, sockaddr_in{});
+  if (!found || found->state == TCP_SYN_RECV || found->timer == kTimeWaitTimer) return std::nullopt;
   return found->user;
 }
 

@@ -1,10 +1,15 @@
 // The engine's sound path on a stand-in synthesizer library: loading and the voice lookup,
 // the calls made for a text, every sample played once and in order in chunks below two
-// seconds, the short last chunk, recovery after a failure, the WAV file and the trace.
+// seconds, the short last chunk, recovery after a failure, the WAV file (also on a full
+// disk, and beside the player's own sound) and the trace.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <numeric>
 #include <sstream>
 
 #include "console/Console.h"
@@ -105,12 +110,18 @@ TEST_F(SoundPath, LongSoundGoesToThePlayerInChunksBelowTwoSeconds) {
   const auto played = playedSamples();
   EXPECT_EQ(played.size(), 100000 * soundLines(pho));
   EXPECT_EQ(played, countUpTo(100000 * soundLines(pho)));
-  // A chunk below 64000 bytes fills at most seven of the player's 8 KB buffers.
-  int fullRun = 0;
+  // The player cuts each chunk into 8 KB buffers and a shorter last one, which shows where
+  // the chunk ended. Every chunk but the last is the most whole samples below 64000 bytes.
+  std::vector<std::size_t> chunks{0};
   for (const auto& buffer : audioEvents(AudioCall::Buffer)) {
-    fullRun = buffer.bytes.size() == 8192 ? fullRun + 1 : 0;
-    ASSERT_LE(fullRun, 7);
+    chunks.back() += buffer.bytes.size();
+    if (buffer.bytes.size() < 8192) chunks.push_back(0);
   }
+  if (chunks.back() == 0) chunks.pop_back();
+  ASSERT_GT(chunks.size(), 2u);
+  EXPECT_EQ(std::accumulate(chunks.begin(), chunks.end(), std::size_t{0}), 2 * played.size());
+  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) ASSERT_EQ(chunks[i], 63998u) << "chunk " << i;
+  EXPECT_LE(chunks.back(), 63998u);
 }
 
 TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
@@ -125,6 +136,16 @@ TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
   ASSERT_EQ(buffers.size(), 1u);
   EXPECT_EQ(buffers[0].bytes.size(), 256u);
   EXPECT_EQ(playedSamples(), expected);
+
+  // After a long text the engine's chunk is full of sound; the padding is silence all the same.
+  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  ASSERT_TRUE(ttsSpeak("a"));
+  ::setenv("FAKE_MBROLA_SAMPLES", "1", 1);
+  platform::testing::startAudioRecording();
+  ASSERT_TRUE(ttsSpeak("a"));
+  const auto again = playedSamples();
+  ASSERT_EQ(again.size(), 128u);
+  EXPECT_EQ(std::count(again.begin(), again.end(), 0), static_cast<std::ptrdiff_t>(128 - soundLines(pho)));
 }
 
 TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
@@ -175,6 +196,55 @@ TEST_F(SoundPath, AWaveFileGetsEverySampleAndItsExactSizeWhenFinished) {
   EXPECT_EQ(wav.substr(36, 4), "data");
   EXPECT_EQ(le32(wav, 40), 2 * samples);
   EXPECT_EQ(samplesOf(wav.substr(44)), countUpTo(samples));
+}
+
+// Files may grow only to `bytes` while it lives, as on a full disk: a write past that fails
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit limit{bytes, previous_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*previousSignal_)(int);
+  rlimit previous_{};
+};
+
+TEST_F(SoundPath, ATextTheWaveFileCannotTakeFails) {
+  ttsSetOutputFile(drive_.file("out.wav"));
+  ASSERT_TRUE(init());
+  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  {
+    const FileSizeLimit full(64 * 1024);
+    EXPECT_FALSE(ttsSpeak("Casa"));
+  }
+  EXPECT_TRUE(ttsSpeak("Casa")) << "with room again the next text is written";
+}
+
+// The player may be sounding something else (a clip) while the TTS writes its file.
+TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays at real-time pace
+  ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
+  ttsSetOutputFile(drive_.file("out.wav"));
+  ASSERT_TRUE(init());
+  std::vector<unsigned char> clip(44 + 5 * 11025, 128);  // five seconds
+  buildWaveHeader(clip.data(), 5 * 11025, 11025, 8, 1);
+  playImage(clip.data());
+  ASSERT_TRUE(isPlaying());
+  EXPECT_FALSE(ttsIsSpeaking());
+  ttsStop();
+  EXPECT_TRUE(isPlaying()) << "the clip plays on";
+  stopPlaying();
+  ::unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(SoundPath, AnOutputFileThatCannotBeCreatedFailsTheStart) {

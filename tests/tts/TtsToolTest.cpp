@@ -1,6 +1,6 @@
 // korali-tts as a user runs it, on the stand-in synthesizer: text from its arguments or its
-// input, pho lines with --pho, the sound in a WAV file, and the messages when there is no
-// sound or the TTS cannot start.
+// input, pho lines with --pho, the sound in a WAV file, the library found beside the program,
+// and the messages when there is no sound or the TTS cannot start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -36,10 +36,11 @@ class TtsTool : public FakeSynthesizerTest {
   ToolRun run(const std::string& arguments, const std::string& input) const {
     return runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " " + arguments, input);
   }
-  ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input) const {
+  ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input,
+                  const std::string& program = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts") const {
     drive_.write("input.txt", input);
-    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + std::string(std::getenv("KORALI_BIN_DIR")) +
-                                "/korali-tts " + arguments + " <" + drive_.file("input.txt") + " >" +
+    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + program + " " + arguments + " <" +
+                                drive_.file("input.txt") + " >" +
                                 drive_.file("output.txt") + " 2>" + drive_.file("errors.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav"),
@@ -74,6 +75,31 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
     EXPECT_EQ(samplesOf(tool.wav.substr(44)), countUpTo(c.samples)) << c.arguments;
     const auto log = calls();
     EXPECT_EQ(std::count(log.begin(), log.end(), "write "), 0) << "an empty line inside is not sent";
+  }
+}
+
+// The TTS folder is the program's own when the library is there, else its "sabiatts"
+// subfolder, and only then \lumira\sabiatts.
+TEST_F(TtsTool, TakesTheLibraryBesideTheProgramOrInItsSabiattsFolder) {
+  const std::filesystem::path program = drive_.path() / "programa" / "korali-tts";
+  std::filesystem::create_directories(program.parent_path());
+  const std::string built = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts";
+  std::error_code notLinked;
+  std::filesystem::create_hard_link(built, program, notLinked);
+  if (notLinked) std::filesystem::copy_file(built, program);
+  const std::filesystem::path lumira = drive_.path() / "lumira" / "sabiatts";
+  const char* const moved[] = {"libmbrola.so", "br4", "portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
+  for (const char* folder : {"programa", "programa/sabiatts"}) {
+    const std::filesystem::path tts = drive_.path() / folder;
+    std::filesystem::create_directories(tts);
+    for (const char* name : moved) std::filesystem::rename(lumira / name, tts / name);
+    clearCalls();
+    const ToolRun tool = runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " Rede", "", program.string());
+    EXPECT_EQ(tool.exitCode, 0) << folder << tool.errors;
+    const auto log = calls();
+    EXPECT_NE(std::find(log.begin(), log.end(), "init " + (tts / "br4").string()), log.end()) << folder;
+    EXPECT_GT(tool.wav.size(), 44u) << folder;
+    for (const char* name : moved) std::filesystem::rename(tts / name, lumira / name);
   }
 }
 

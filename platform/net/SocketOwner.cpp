@@ -89,8 +89,9 @@ std::optional<unsigned> peerUser(SocketHandle socket) {
   sockaddr_in self{}, peer{};
   if (!endpoints(socket, self, peer)) return std::nullopt;
   std::optional<TableEntry> found = findSocket(peer, self);
+  // A connection not yet taken is its listener's, whose owner the kernel does name.
   if (found && found->state == TCP_SYN_RECV) found = findSocket(peer, sockaddr_in{});
-  if (!found || found->state == TCP_SYN_RECV || found->timer == kTimeWaitTimer) return std::nullopt;
+  if (!found || found->timer == kTimeWaitTimer) return std::nullopt;
   return found->user;
 }
 

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+// GCC 12 with the sanitizers takes std::regex's inner std::function for uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>

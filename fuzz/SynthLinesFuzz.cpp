@@ -71,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korali::fuzz::check(written <= 0, "a write gives 0 or an error");
     if (written < 0) {
       char why[256];
-      // Of several bad lines in one write, the code returned and the last error may name
-      // different lines; both are errors with their text.
-      const int error = lastError_MBR();
-      korali::fuzz::check(error > MBR_ERROR_NONE && error <= MBR_ERROR_NO_MEMORY, "an error is left");
+      korali::fuzz::check(lastError_MBR() == -written, "the code returned is the last error");
       korali::fuzz::check(lastErrorStr_MBR(why, sizeof why) > 0, "an error has its text");
     }
     switch (action % 8) {

@@ -73,6 +73,9 @@ int fail(int code, std::string_view text) {
   return -code;
 }
 
+// Of several faults in one call, the call returns the latest, the one lastError_MBR names.
+int latest(int result, int code) { return code < 0 ? code : result; }
+
 // No exception leaves the library: running out of memory is an error like the others.
 template <typename Body>
 int guarded(Body body) {
@@ -155,8 +158,8 @@ int pullPhones() {
     MbrPhone* phone = nullptr;
     const int got = s.source(s.sourceContext, &phone);
     if (got == 0) break;
-    if (got < 0) return std::min(result, flushSynth());
-    if (phone != nullptr) result = std::min(result, pushPhone(phone->name, phone->durationMs, phone->points, phone->pointCount));
+    if (got < 0) return latest(result, flushSynth());
+    if (phone != nullptr) result = latest(result, pushPhone(phone->name, phone->durationMs, phone->points, phone->pointCount));
   }
   return result;
 }
@@ -279,7 +282,7 @@ int writeLines(const char* text) {
   int result = 0;
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c == '\n') {
-      result = std::min(result, endLine());
+      result = latest(result, endLine());
     } else if (*c == ';' || s.inComment) {
       s.inComment = true;
     } else if (s.lineLength < sizeof s.line) {
@@ -315,7 +318,7 @@ int flush_MBR(void) {
   return guarded([&] {
     const int pulled = pullPhones();
     const int ended = s.lineLength > 0 || s.overlong || s.inComment ? endLine() : 0;
-    return std::min({pulled, ended, flushSynth()});
+    return latest(latest(pulled, ended), flushSynth());
   });
 }
 

@@ -62,6 +62,7 @@ TEST_F(InterfaceTest, BadLinesGiveTheirErrorAndTheNextLineStillSpeaks) {
       {"a 100 50 0\n", MBR_ERROR_BAD_LINE},
       {"a 100 50 1e7\n", MBR_ERROR_BAD_LINE},
       {"# a\n", MBR_ERROR_BAD_LINE},
+      {"a 1e9\nx 100\n", MBR_ERROR_UNKNOWN_PHONEME},  // of two faults, the latest
       {"a " + std::string(1 << 20, '1') + "\n", MBR_ERROR_LINE_TOO_LONG},
       {[] {
          std::string line = "a 100";

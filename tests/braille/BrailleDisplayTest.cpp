@@ -241,9 +241,11 @@ TEST_F(OutOfTheBox, TactimoAsANormalUserShowsTheDetectorsRows) {
   testing::ChildProcess wifi;
   wifi.takeInput();
   const std::vector<std::string> command = asNormalUser("korali-wifi");
+  // As nobody, the data copied beside the program, not the build's, which nobody may not reach.
+  const std::string data = geteuid() == 0 ? (root / "share" / "korali").string() : getenv("KORALI_DATA_ROOT");
   ASSERT_TRUE(wifi.start(command.front(), command,
                          {"KORALI_CONSOLE=headless", "KORALI_AUDIO=null", "KORALI_WLAN=file:" + fixture,
-                          "KORALI_DRIVE_C=", "XDG_CONFIG_HOME=" + appData.string()}));
+                          "KORALI_DRIVE_C=", "KORALI_DATA_ROOT=" + data, "XDG_CONFIG_HOME=" + appData.string()}));
   for (const char* waitedOn : {"Algoritmos: WPA3_SAE CCMP", "Algoritmos: 80211_OPEN NONE", "Fim da varredura de redes"}) {
     EXPECT_TRUE(display.waitFor(cells(row(waitedOn), 0))) << waitedOn;
     ASSERT_TRUE(wifi.writeInput("\n"));

@@ -27,8 +27,12 @@ class ChildProcess {
   void silenceErrors() { errorsTo("/dev/null"); }
   void errorsTo(const std::string& path) { errors_ = path; }
 
-  // Standard input of the next start is a pipe that writeInput feeds.
-  void takeInput() { fedInput_ = true; }
+  // Standard input of the next start is a pipe that writeInput feeds. A child that has ended
+  // fails the write instead of killing the test (and leaving its other children running).
+  void takeInput() {
+    fedInput_ = true;
+    signal(SIGPIPE, SIG_IGN);
+  }
   bool writeInput(const std::string& text) {
     return input_ >= 0 && write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }

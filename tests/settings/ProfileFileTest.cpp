@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/system/Notices.h"
 #include "platform/system/Text.h"
+#include "tests/settings/InPlaceUser.h"
 #include "tests/settings/TempFolders.h"
 
 namespace korali {
@@ -268,33 +267,6 @@ TEST_F(ProfileFile, RemovesStaleTemporariesOfKilledWrites) {
   EXPECT_EQ(readFile(ini()), "[A]\nk=2\n");
 }
 
-// Runs the write as a user who may write the file but not its folder: the test's own user
-// when that is not root, else nobody in a child process.
-bool writeAsUserWithoutTheFolder(const std::filesystem::path& folder, const std::filesystem::path& file,
-                                 const std::function<bool()>& write) {
-  if (::geteuid() != 0) {
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool ok = write();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    return ok;
-  }
-  constexpr uid_t kNobody = 65534;
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
-  for (auto up = folder; up != up.root_path() && up.has_relative_path(); up = up.parent_path()) {
-    if (up == std::filesystem::temp_directory_path()) break;
-    std::filesystem::permissions(up, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-  }
-  if (::chown(file.c_str(), kNobody, kNobody) != 0) return false;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-    ::_exit(dropped && ::access(folder.c_str(), W_OK) != 0 && write() ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(ProfileFile, AFileInAFolderOneCannotWriteIsRewrittenInPlace) {
   const std::filesystem::path folder = root / "somente-leitura";
   const std::filesystem::path file = folder / "Korali.ini";
@@ -306,13 +278,16 @@ TEST_F(ProfileFile, AFileInAFolderOneCannotWriteIsRewrittenInPlace) {
   };
   const auto before = inode();
   const std::string path = file.string();
-  EXPECT_TRUE(writeAsUserWithoutTheFolder(folder, file, [&] {
+  const testing::InPlaceUser user(folder, file, state);
+  ASSERT_TRUE(user.ready());
+  EXPECT_TRUE(user.run([&] {
     return writePrivateProfileString("A", "k", "22", path) && writePrivateProfileString("A", "j", "", path) &&
            writePrivateProfileString("A", "k", "", path);
   }));
   EXPECT_EQ(readFile(file), "[A]\nk=\nj=\n; nota\n");  // longer, then shorter: no stale tail
   EXPECT_EQ(inode(), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(state / "Korali")) << "no journal left";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/net/SocketOwner.h"
 #include "platform/net/Tcp.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Processes.h"
@@ -20,8 +21,9 @@ constexpr auto kRetryInterval = std::chrono::seconds(1);
 
 platform::SocketHandle link = platform::kNoSocket;
 std::chrono::steady_clock::time_point lastTry{};
-bool lost = false;  // the link was up and went: its return is said
-int port = 0;       // 0 until the first try
+bool lost = false;     // the link was up and went: its return is said
+bool refusing = false;  // a server of another user was refused, which is said once
+int port = 0;           // 0 until the first try
 
 void loseLink() {
   platform::closeSocket(link);
@@ -29,6 +31,17 @@ void loseLink() {
   if (lost) return;
   lost = true;
   platform::noticeToUser("Braille desligado");
+}
+
+// Rows are private: a server of another user on the port gets none, and the screen stays
+// as it is, since the user can do nothing there about it.
+void refuseServer() {
+  platform::closeSocket(link);
+  link = platform::kNoSocket;
+  if (refusing) return;
+  refusing = true;
+  platform::noticeOnStandardError("Braille recusado: o servidor da porta " + std::to_string(port) +
+                                  " n\xE3o \xE9 deste usu\xE1rio; nenhuma linha lhe \xE9 enviada");
 }
 
 }  // namespace
@@ -47,6 +60,7 @@ void openBrailleLink() {
   if (brailleLinkUp() || !platform::isProcessRunning(kServerProgram)) return;
   if (port == 0) port = braillePort();  // the settings as they were when the window came
   link = platform::connectLoopback(static_cast<std::uint16_t>(port));
+  if (brailleLinkUp() && platform::peerUser(link) != platform::ownUser()) refuseServer();
 }
 
 void keepBrailleLink() {
@@ -72,6 +86,7 @@ void closeBrailleLink() {
   platform::closeSocket(link);
   link = platform::kNoSocket;
   lost = false;
+  refusing = false;
   lastTry = {};
   port = 0;
 }

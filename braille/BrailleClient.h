@@ -11,7 +11,9 @@ namespace korali {
 
 bool brailleLinkUp();
 
-// Tried when the console window is created; sets brailleLinkUp on success, reports nothing.
+// Tried when the console window is created; sets brailleLinkUp on success. No server is not
+// reported. A server whose socket belongs to another user is left at once, before any row,
+// and said once on standard error ("Braille recusado: ..."), never on the screen.
 void openBrailleLink();
 
 // Called before each changed row is mirrored. A link whose server has gone is closed, with

@@ -10,10 +10,12 @@ namespace {
 
 using namespace korali::platform;
 
+void refused(std::uint16_t, std::optional<unsigned>) { korali::fuzz::check(false, "the server's own user is served"); }
+
 struct Server {
   SocketHandle listener = listenLoopback(0);
   std::uint16_t port = localPort(listener);
-  LineServer lines{listener};
+  LineServer lines{listener, refused};
 };
 
 std::vector<std::string> linesOf(std::string_view text) {
@@ -43,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view piece = std::string_view(bytes).substr(at, chunk);
     korali::fuzz::check(sendOnce(client, piece) == static_cast<long>(piece.size()), "a small send is taken whole");
   }
-  closeSocket(client);
 
   // A wait may only take a client in or see one leave; give up after two quiet seconds.
   std::vector<std::string> received;
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!more.empty()) giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     received.insert(received.end(), more.begin(), more.end());
   }
+  // Closed only now: a client gone before the server took it could not be told from another user's.
+  closeSocket(client);
   korali::fuzz::check(received == sent, "lines received equal lines sent");
   return 0;
 }

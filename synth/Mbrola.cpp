@@ -44,9 +44,10 @@ struct State {
   bool ready = false;
   Synthesizer synth;
   std::vector<Alias> aliases;
-  char line[MBR_MAX_LINE] = {};
+  char line[MBR_MAX_LINE + 1] = {};  // room for the CR of a CR LF
   std::size_t lineLength = 0;
   bool overlong = false;
+  bool inComment = false;  // a comment's text is never read, so it takes no room
   PhoLine parsed;
   int error = MBR_ERROR_NONE;
   char errorText[256] = {};
@@ -78,13 +79,13 @@ int guarded(Body body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    return fail(MBR_ERROR_NO_MEMORY, "out of memory");
+    return fail(MBR_ERROR_NO_MEMORY, "falta memória");
   }
 }
 
 // Copies text as a zero-terminated string cut to the buffer; gives the text's full length.
 int copyOut(std::string_view text, char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return fail(MBR_ERROR_BAD_ARGUMENT, "no buffer for the text");
+  if (buffer == nullptr || size <= 0) return fail(MBR_ERROR_BAD_ARGUMENT, "não há onde pôr o texto");
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
@@ -102,17 +103,17 @@ int lookup(std::string_view name) {
 int checkMissing() {
   State& s = state();
   if (s.synth.takeMissing(s.missingName) == 0 || s.noError != 0) return 0;
-  return fail(MBR_ERROR_MISSING_DIPHONE, "diphone " + s.missingName + " is missing from the database");
+  return fail(MBR_ERROR_MISSING_DIPHONE, "falta na voz o difone " + s.missingName);
 }
 
 int pushPhone(std::string_view name, double durationMs, const korali::synth::PitchPoint* points,
               std::size_t count) {
   State& s = state();
   if (static_cast<double>(s.synth.available()) > kMaxUnreadSeconds * s.db.sampleRate) {
-    return fail(MBR_ERROR_OUTPUT_FULL, "too much sound is waiting to be read");
+    return fail(MBR_ERROR_OUTPUT_FULL, "há som demais esperando para ser lido");
   }
   const int phoneme = lookup(name);
-  if (phoneme < 0) return fail(MBR_ERROR_UNKNOWN_PHONEME, "unknown phoneme \"" + std::string(name) + "\"");
+  if (phoneme < 0) return fail(MBR_ERROR_UNKNOWN_PHONEME, "a voz não tem o fonema \"" + std::string(name) + "\"");
   s.synth.push(phoneme, durationMs, points, count);
   return checkMissing();
 }
@@ -134,14 +135,16 @@ int processLine(std::string_view line) {
   return pushPhone(parsed.name, parsed.durationMs, parsed.points, parsed.pointCount);
 }
 
-// The line gathered so far, as one finished line.
+// The line gathered so far, as one finished line; the CR of a CR LF is its end, not its text.
 int endLine() {
   State& s = state();
-  const bool overlong = s.overlong;
-  const std::size_t length = s.lineLength;
+  std::size_t length = s.lineLength;
+  if (length > 0 && s.line[length - 1] == '\r') --length;
+  const bool overlong = s.overlong || length > MBR_MAX_LINE;
   s.lineLength = 0;
   s.overlong = false;
-  if (overlong) return fail(MBR_ERROR_LINE_TOO_LONG, "an input line is longer than 4096 bytes");
+  s.inComment = false;
+  if (overlong) return fail(MBR_ERROR_LINE_TOO_LONG, "a linha passa de 4096 bytes");
   return processLine(std::string_view(s.line, length));
 }
 
@@ -217,8 +220,8 @@ int produce(int count, Put put) {
 }
 
 int startRead(const void* buffer, int count) {
-  if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
-  if (buffer == nullptr || count < 0) return fail(MBR_ERROR_BAD_ARGUMENT, "bad buffer for samples");
+  if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "nenhuma voz foi carregada");
+  if (buffer == nullptr || count < 0) return fail(MBR_ERROR_BAD_ARGUMENT, "não há onde pôr as amostras");
   return guarded(pullPhones);
 }
 
@@ -226,6 +229,7 @@ void clearInput() {
   State& s = state();
   s.lineLength = 0;
   s.overlong = false;
+  s.inComment = false;
   s.phase = 0;
   s.held = 0;
 }
@@ -244,9 +248,9 @@ int addAliases(const char* text, bool hideOld) {
   for (std::string_view old = field(); !old.empty(); old = field()) {
     const std::string_view name = field();
     const int phoneme = lookup(old);
-    if (phoneme < 0) return fail(MBR_ERROR_UNKNOWN_PHONEME, "unknown phoneme \"" + std::string(old) + "\"");
+    if (phoneme < 0) return fail(MBR_ERROR_UNKNOWN_PHONEME, "a voz não tem o fonema \"" + std::string(old) + "\"");
     if (name.empty() || name.size() > korali::synth::kMaxPhonemeName) {
-      return fail(MBR_ERROR_BAD_ARGUMENT, "a new phoneme name is missing or too long");
+      return fail(MBR_ERROR_BAD_ARGUMENT, "falta o novo nome de um fonema, ou passa de 7 letras");
     }
     s.aliases.insert(s.aliases.begin(), {std::string(name), phoneme});
     if (hideOld && name != old) s.aliases.push_back({std::string(old), -1});
@@ -276,6 +280,8 @@ int writeLines(const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c == '\n') {
       result = std::min(result, endLine());
+    } else if (*c == ';' || s.inComment) {
+      s.inComment = true;
     } else if (s.lineLength < sizeof s.line) {
       s.line[s.lineLength++] = *c;
     } else {
@@ -293,22 +299,22 @@ int init_MBR(const char* database) { return init_rename_MBR(database, nullptr, n
 
 int init_rename_MBR(const char* database, const char* renames, const char* clones) {
   close_MBR();
-  if (database == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no database name");
+  if (database == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "falta o nome da voz");
   return guarded([&] { return loadVoice(database, renames, clones); });
 }
 
 int write_MBR(const char* text) {
-  if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
-  if (text == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "no text");
+  if (!state().ready) return fail(MBR_ERROR_NO_DATABASE, "nenhuma voz foi carregada");
+  if (text == nullptr) return fail(MBR_ERROR_BAD_ARGUMENT, "falta o texto");
   return guarded([&] { return writeLines(text); });
 }
 
 int flush_MBR(void) {
   State& s = state();
-  if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
+  if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "nenhuma voz foi carregada");
   return guarded([&] {
     const int pulled = pullPhones();
-    const int ended = s.lineLength > 0 || s.overlong ? endLine() : 0;
+    const int ended = s.lineLength > 0 || s.overlong || s.inComment ? endLine() : 0;
     return std::min({pulled, ended, flushSynth()});
   });
 }
@@ -320,7 +326,7 @@ int read_MBR(short* buffer, int count) {
 }
 
 int readtype_MBR(void* buffer, int count, int type) {
-  if (type < MBR_LIN16 || type > MBR_ALAW) return fail(MBR_ERROR_BAD_ARGUMENT, "unknown sample type");
+  if (type < MBR_LIN16 || type > MBR_ALAW) return fail(MBR_ERROR_BAD_ARGUMENT, "tipo de amostra desconhecido");
   if (type == MBR_LIN16) return read_MBR(static_cast<short*>(buffer), count);
   const int started = startRead(buffer, count);
   if (started < 0) return started;
@@ -360,7 +366,7 @@ int getNoError_MBR(void) { return state().noError; }
 
 void setFreq_MBR(int hz) {
   if (hz < kMinFreq || hz > kMaxFreq) {
-    fail(MBR_ERROR_BAD_ARGUMENT, "sample rate out of range");
+    fail(MBR_ERROR_BAD_ARGUMENT, "taxa de amostragem fora de 1000 a 192000 Hz");
     return;
   }
   state().freq = hz;
@@ -374,7 +380,7 @@ int getFreq_MBR(void) {
 
 void setVolumeRatio_MBR(float ratio) {
   if (!std::isfinite(ratio) || ratio < 0 || ratio > kMaxVolume) {
-    fail(MBR_ERROR_BAD_ARGUMENT, "volume ratio out of range");
+    fail(MBR_ERROR_BAD_ARGUMENT, "volume fora de 0 a 16");
     return;
   }
   state().volume = ratio;
@@ -386,7 +392,7 @@ int getVersion_MBR(char* buffer, int size) { return copyOut(kVersion, buffer, si
 
 int getDatabaseInfo_MBR(char* buffer, int size, int index) {
   const State& s = state();
-  if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "no database is loaded");
+  if (!s.ready) return fail(MBR_ERROR_NO_DATABASE, "nenhuma voz foi carregada");
   std::string_view rest = s.db.info;
   for (int i = 0; i < index && !rest.empty(); ++i) {
     const std::size_t end = rest.find('\n');
@@ -424,7 +430,7 @@ void close_Phone(MbrPhone* phone) { delete phone; }
 int appendf0_Phone(MbrPhone* phone, float position, float hz) {
   if (phone == nullptr || phone->pointCount == korali::synth::kMaxPitchPoints || !(position >= 0 && position <= 100) ||
       !(hz > 0 && hz <= korali::synth::kMaxPitchHz)) {
-    return fail(MBR_ERROR_BAD_ARGUMENT, "bad pitch point");
+    return fail(MBR_ERROR_BAD_ARGUMENT, "ponto de altura inválido");
   }
   phone->points[phone->pointCount++] = {position, hz};
   return 0;

@@ -2,7 +2,12 @@
  * with write_MBR (or phones from a parser set with setParser_MBR); output is 16-bit mono
  * samples read with read_MBR at the database's rate (16000 Hz for br4) or the rate set
  * with setFreq_MBR. Functions that can fail return a negative error code, -MBR_ERROR_*,
- * and leave the code and a text for lastError_MBR and lastErrorStr_MBR.
+ * and leave the code and a text for lastError_MBR and lastErrorStr_MBR: the reason, in
+ * Portuguese and UTF-8, for the user to read.
+ * A line is "name duration [position hz]...": duration in ms (0 to 10000), each pitch point
+ * a position in percent of the phone (0 to 100) and a pitch (above 0, up to 2000 Hz); pitches
+ * below 40 Hz or above 800 Hz are spoken as 40 or 800 Hz, without an error. ";" starts a
+ * comment, "#" alone flushes.
  * One synthesizer per process; calls come from one thread at a time. */
 #ifndef KORALI_SYNTH_MBROLA_H
 #define KORALI_SYNTH_MBROLA_H
@@ -33,7 +38,7 @@ enum {
 /* Sample encodings of readtype_MBR. */
 enum { MBR_LIN16 = 0, MBR_LIN8 = 1, MBR_ULAW = 2, MBR_ALAW = 3 };
 
-#define MBR_MAX_LINE 4096 /* bytes of one input line, line end excluded */
+#define MBR_MAX_LINE 4096 /* bytes of one input line, its LF or CR LF and its comment excluded */
 
 /* A phone built by the caller, for a parser set with setParser_MBR. */
 typedef struct MbrPhone MbrPhone;

@@ -44,20 +44,20 @@ void parsePhoLine(std::string_view line, PhoLine& out) {
   if (out.name.empty()) return;
   if (out.name == "#") {
     out.kind = nextField(rest).empty() ? PhoLine::Kind::flush : PhoLine::Kind::bad;
-    out.fault = "text after a flush mark";
+    out.fault = "há texto depois do \"#\"";
     return;
   }
   const std::string_view duration = nextField(rest);
-  if (!toNumber(duration, out.durationMs)) return fail(out, "the duration is not a number");
-  if (out.durationMs < 0 || out.durationMs > kMaxDurationMs) return fail(out, "the duration is out of range");
+  if (!toNumber(duration, out.durationMs)) return fail(out, "a duração não é um número");
+  if (out.durationMs < 0 || out.durationMs > kMaxDurationMs) return fail(out, "a duração passa de 10000 ms");
   for (std::string_view position = nextField(rest); !position.empty(); position = nextField(rest)) {
-    if (out.pointCount == kMaxPitchPoints) return fail(out, "too many pitch points on one line");
+    if (out.pointCount == kMaxPitchPoints) return fail(out, "a linha tem mais de 64 pontos de altura");
     PitchPoint& point = out.points[out.pointCount++];
     if (!toNumber(position, point.position) || !toNumber(nextField(rest), point.hz)) {
-      return fail(out, "a pitch point is not a pair of numbers");
+      return fail(out, "um ponto de altura não é um par de números (posição e altura)");
     }
     if (point.position < 0 || point.position > 100 || point.hz <= 0 || point.hz > kMaxPitchHz) {
-      return fail(out, "a pitch point is out of range");
+      return fail(out, "um ponto de altura tem a posição fora de 0 a 100 ou a altura fora de 0 a 2000 Hz");
     }
   }
   out.kind = PhoLine::Kind::phone;

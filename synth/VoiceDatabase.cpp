@@ -38,20 +38,20 @@ struct Cursor {
 };
 
 bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
-  const std::string name = std::to_string(d.left) + "-" + std::to_string(d.right);
+  const std::string name = "o difone " + std::to_string(d.left) + "-" + std::to_string(d.right);
   if (d.left >= db.phonemes.size() || d.right >= db.phonemes.size()) {
-    why = "diphone " + name + " names a phoneme that does not exist";
+    why = name + " cita um fonema que não existe";
   } else if (uint64_t{d.sampleOffset} + d.sampleCount > db.samples.size()) {
-    why = "diphone " + name + " lies outside the samples";
+    why = name + " sai das amostras";
   } else if (!(d.start <= d.boundary && d.boundary <= d.stop && d.stop <= d.sampleCount)) {
-    why = "diphone " + name + " has its cut points out of order";
+    why = name + " tem os pontos de corte fora de ordem";
   } else if (uint64_t{d.markOffset} + d.markCount > db.marks.size()) {
-    why = "diphone " + name + " lies outside the pitch marks";
+    why = name + " sai das marcas de altura";
   } else {
     for (uint32_t i = 0; i < d.markCount; ++i) {
       const uint32_t mark = db.marks[d.markOffset + i];
       if (mark >= d.sampleCount || (i > 0 && mark <= db.marks[d.markOffset + i - 1])) {
-        why = "diphone " + name + " has pitch marks out of order";
+        why = name + " tem as marcas de altura fora de ordem";
         return false;
       }
     }
@@ -62,7 +62,7 @@ bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
 
 bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-    why = "not a voice database";
+    why = "não é uma voz (não começa por KORDIPH1)";
     return false;
   }
   Cursor in{reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof kMagic};
@@ -72,21 +72,21 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
   const uint32_t phonemeCount = in.u32(), diphoneCount = in.u32(), markCount = in.u32();
   const uint32_t sampleCount = in.u32(), infoLength = in.u32();
   if (version != kVersion) {
-    why = "database format version " + std::to_string(version) + " is not known";
+    why = "a versão " + std::to_string(version) + " do formato de voz é desconhecida";
     return false;
   }
   if (db.sampleRate < 8000 || db.sampleRate > 48000 || db.period < 16 || db.period > 1000 ||
       phonemeCount == 0 || phonemeCount > kMaxPhonemes || diphoneCount > phonemeCount * phonemeCount ||
       sampleCount > kMaxSamples || markCount > sampleCount || infoLength > kMaxInfo) {
-    why = "the database header holds impossible values";
+    why = "o cabeçalho tem valores impossíveis";
     return false;
   }
   const uint64_t expected = kHeaderSize + uint64_t{infoLength} + uint64_t{phonemeCount} * kPhonemeSize +
                             uint64_t{diphoneCount} * kDiphoneSize + uint64_t{markCount} * 4 +
                             uint64_t{sampleCount} * 2;
   if (expected != bytes.size()) {
-    why = "the database file is " + std::to_string(bytes.size()) + " bytes, its header says " +
-          std::to_string(expected);
+    why = "o arquivo tem " + std::to_string(bytes.size()) + " bytes e o cabeçalho diz " + std::to_string(expected) +
+          " (arquivo cortado ou emendado)";
     return false;
   }
   db.info.assign(reinterpret_cast<const char*>(in.at), infoLength);
@@ -95,7 +95,7 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
     const char* name = reinterpret_cast<const char*>(in.at);
     const std::size_t length = strnlen(name, kMaxPhonemeName + 1);
     if (length == 0 || length > kMaxPhonemeName || in.at[kPhonemeSize - 1] > 1) {
-      why = "phoneme " + std::to_string(i) + " has a bad name";
+      why = "o fonema " + std::to_string(i) + " tem um nome inválido";
       return false;
     }
     db.phonemes.push_back({std::string(name, length), in.at[kPhonemeSize - 1] == 1});
@@ -122,14 +122,14 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
   }
   for (std::size_t i = 0; i < db.phonemes.size(); ++i) {
     if (db.phonemeIndex(db.phonemes[i].name) != static_cast<int>(i)) {
-      why = "phoneme " + db.phonemes[i].name + " is listed twice";
+      why = "o fonema " + db.phonemes[i].name + " aparece duas vezes";
       return false;
     }
   }
   db.index();
   for (const Diphone& d : db.diphones) {
     if (db.find(d.left, d.right) != &d) {
-      why = "a diphone is listed twice";
+      why = "um difone aparece duas vezes";
       return false;
     }
   }
@@ -168,18 +168,18 @@ LoadResult loadDatabase(const std::string& path, VoiceDatabase& out, std::string
   out = VoiceDatabase{};
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) {
-    why = "cannot open " + path;
+    why = "o arquivo não existe ou não pôde ser aberto";
     return LoadResult::cannotOpen;
   }
   const std::streamoff size = file.tellg();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxSamples * 3) {
-    why = "cannot read " + path;
+    why = "o arquivo não pôde ser lido";
     return LoadResult::badFormat;
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   file.seekg(0);
   if (!file.read(bytes.data(), size)) {
-    why = "cannot read " + path;
+    why = "o arquivo não pôde ser lido";
     return LoadResult::cannotOpen;
   }
   if (!parse(bytes, out, why)) {

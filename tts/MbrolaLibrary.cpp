@@ -4,6 +4,7 @@
 
 #include "platform/system/Library.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Text.h"
 
 namespace korali::tts {
 namespace {
@@ -28,6 +29,14 @@ void bind(Function& target, const char* name) {
 
 bool hasLibrary(const std::string& folder) { return platform::fileExists(platform::libraryFile(folder, "mbrola")); }
 
+bool refuse(std::string* why, const std::string& file, std::string_view utf8Reason) {
+  if (why != nullptr) {
+    *why = platform::cp1252("o sintetizador ") + platform::utf8ToCp1252(platform::hostPath(file)) +
+           platform::cp1252(utf8Reason);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ttsFolder() {
@@ -38,14 +47,19 @@ std::string ttsFolder() {
   return folder;
 }
 
-bool loadMbrola() {
-  library = platform::loadLibrary(platform::libraryFile(ttsFolder(), "mbrola"));
-  if (library == nullptr) return false;
+bool loadMbrola(std::string* why) {
+  const std::string file = platform::libraryFile(ttsFolder(), "mbrola");
+  library = platform::loadLibrary(file);
+  if (library == nullptr) {
+    return refuse(why, file,
+                  platform::fileExists(file) ? " não pôde ser carregado: está danificado ou não é uma biblioteca deste sistema"
+                                             : " não existe");
+  }
   for (std::size_t i = 0; i < kEntryPoints.size(); ++i) {
     entries[i] = platform::librarySymbol(library, kEntryPoints[i]);
     if (entries[i] == nullptr) {
       unloadMbrola();
-      return false;
+      return refuse(why, file, std::string(" não tem a função ") + kEntryPoints[i]);
     }
   }
   bind(calls.init, "init_MBR");
@@ -55,6 +69,7 @@ bool loadMbrola() {
   bind(calls.close, "close_MBR");
   bind(calls.reset, "reset_MBR");
   bind(calls.setNoError, "setNoError_MBR");
+  bind(calls.lastErrorText, "lastErrorStr_MBR");
   return true;
 }
 

@@ -17,13 +17,16 @@ struct MbrolaCalls {
   void (*close)();
   int (*reset)();
   void (*setNoError)(int value);
+  int (*lastErrorText)(char* buffer, int size);
 };
 
 // The folder of the synthesizer library and the TTS data, without a trailing separator:
 // the program's folder, else its "sabiatts" subfolder, else "\lumira\sabiatts" unchecked.
 std::string ttsFolder();
 
-bool loadMbrola();
+// False when the library is missing, cannot be loaded or lacks an entry point; why (when
+// given) then says which file and what is wrong, in code page 1252.
+bool loadMbrola(std::string* why = nullptr);
 void unloadMbrola();
 bool mbrolaLoaded();
 const MbrolaCalls& mbrola();  // valid while loaded

@@ -58,7 +58,9 @@ std::string pitchPoint(Run& run, bool atWordEnd) {
   if (digit < '0' || digit > '9') return {};
   const int percent = frequencyTable()[digit - '0'];
   if (percent == 0) return {};
-  const auto hz = static_cast<long long>(percent * run.pitchFactor * baseFrequency()) / 100;
+  // At a pitch factor of 0 or below (TOM -11 and lower) the synthesizer would refuse the
+  // line; 1 Hz is the lowest it takes, and it raises that to its own lowest pitch.
+  const auto hz = std::max(1LL, static_cast<long long>(percent * run.pitchFactor * baseFrequency()) / 100);
   return std::to_string(position) + " " + std::to_string(hz);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
@@ -34,6 +35,7 @@ std::string databasePath;
 std::string outputFileName;
 std::string logFileName;
 std::FILE* outputFile = nullptr;  // open while writing to a file
+SpeakFault speakFault;
 
 std::array<std::int16_t, kTransferSamples> transfer;
 std::array<unsigned char, kHeaderSize + kChunkLimit> image;
@@ -60,13 +62,21 @@ std::FILE* openFile(const std::string& name, const char* mode) {
   return std::fopen(platform::hostPath(name).c_str(), mode);
 }
 
-// The header of the finished file gives its exact data size.
+// A path as the user knows it, in code page 1252.
+std::string shownPath(const std::string& systemPath) { return platform::utf8ToCp1252(platform::hostPath(systemPath)); }
+
+// What the synthesizer says went wrong, in code page 1252; `otherwise` when it says nothing.
+std::string synthesizerReason(std::string_view otherwiseUtf8) {
+  std::array<char, 256> text{};
+  mbrola().lastErrorText(text.data(), static_cast<int>(text.size()));
+  return text[0] != '\0' ? platform::utf8ToCp1252(text.data()) : platform::cp1252(otherwiseUtf8);
+}
+
+// The header of the finished file gives its exact data size. It goes through the handle
+// ttsInit opened, never by name: the name may be set anew by now, or stand for another file.
 void completeOutputFile() {
   if (outputFile == nullptr) return;
-  std::fclose(outputFile);
-  outputFile = nullptr;
-  std::FILE* file = openFile(outputFileName, "r+b");
-  if (file == nullptr) return;
+  std::FILE* file = std::exchange(outputFile, nullptr);
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
     std::array<unsigned char, kHeaderSize> header;
@@ -118,18 +128,29 @@ void handOverRest() {
   handOverImage();
 }
 
+// The first fault of a text is the one reported; the rest of the text is still spoken.
+bool noteFault(std::size_t line, std::string reason) {
+  if (speakFault.reason.empty()) speakFault = {line, std::move(reason)};
+  return false;
+}
+
+bool lineFailed(std::size_t line) {
+  noteFault(line, synthesizerReason("o sintetizador recusou a linha"));
+  recoverMbrola();
+  return false;
+}
+
 // Reads until the synthesizer has nothing more for now; false after a failed read or write.
-bool readSamples() {
+bool readSamples(std::size_t line) {
   bool delivered = true;
   for (;;) {
     const int count = mbrola().read(transfer.data(), kTransferSamples);
-    if (count < 0) {
-      recoverMbrola();
-      return false;
-    }
+    if (count < 0) return lineFailed(line);
     if (count == 0) return delivered;
     const auto bytes = static_cast<std::size_t>(std::min(count, kTransferSamples)) * 2;
-    delivered = deliver(reinterpret_cast<const unsigned char*>(transfer.data()), bytes) && delivered;
+    if (!deliver(reinterpret_cast<const unsigned char*>(transfer.data()), bytes)) {
+      delivered = noteFault(0, platform::cp1252("o arquivo de saída não pôde ser gravado"));
+    }
   }
 }
 
@@ -142,6 +163,9 @@ void appendToLog(const std::vector<std::string>& phoLines) {
   std::fclose(log);
 }
 
+// An empty line (a word separator) is not sent unless it is the last one.
+bool isSent(const std::vector<std::string>& pho, std::size_t i) { return !pho[i].empty() || i + 1 == pho.size(); }
+
 bool synthesise(const std::vector<std::string>& phoLines) {
   appendToLog(phoLines);
   mbrola().reset();
@@ -150,33 +174,33 @@ bool synthesise(const std::vector<std::string>& phoLines) {
   imageFill = 0;
   std::string sent;
   for (std::size_t i = 0; i < phoLines.size() && mbrolaLoaded(); ++i) {
+    if (!isSent(phoLines, i)) continue;
     sent = phoLines[i];
     sent += "\r\n";
     if (mbrola().write(sent.c_str()) < 0) {
-      recoverMbrola();
-      ok = false;
+      ok = lineFailed(i + 1);
       if (!mbrolaLoaded()) break;
     }
     if (i + 1 == phoLines.size()) mbrola().flush();
-    ok = readSamples() && ok;
+    ok = readSamples(i + 1) && ok;
   }
   handOverRest();
   return ok;
 }
 
-// An empty line (a word separator) is not sent unless it is the last one.
 std::vector<std::string> sentLines(std::vector<std::string> pho) {
   std::vector<std::string> sent;
   sent.reserve(pho.size());
   for (std::size_t i = 0; i < pho.size(); ++i) {
-    if (!pho[i].empty() || i + 1 == pho.size()) sent.push_back(std::move(pho[i]));
+    if (isSent(pho, i)) sent.push_back(std::move(pho[i]));
   }
   return sent;
 }
 
 bool speak(const std::vector<std::string>& phoLines) {
+  speakFault = {};
   if (phoLines.empty()) return true;
-  if (!mbrolaLoaded()) return false;
+  if (!mbrolaLoaded()) return noteFault(0, platform::cp1252("o sintetizador não está carregado"));
   // Our own 16-bit sound plays as it is: neither faster nor cut to 8 bits.
   const bool wasFast = fastPlay();
   const bool wasCut = cutSpeech();
@@ -225,12 +249,14 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
   // A second start begins from a clean library and a finished file.
   completeOutputFile();
   closeMbrola();
-  if (!loadMbrola()) return false;
+  lastError.clear();
+  if (!loadMbrola(&lastError)) return false;
   const std::string folder = ttsFolder();
   databasePath = folder + "\\br4";
   if (!platform::fileExists(databasePath)) databasePath = folder + "\\sabiatts\\br4";
   if (!platform::fileExists(databasePath)) databasePath = "\\lumira\\sabiatts\\br4";
   if (mbrola().init(platform::hostPath(databasePath).c_str()) < 0) {
+    lastError = platform::cp1252("a voz ") + shownPath(databasePath) + ": " + synthesizerReason("não pôde ser carregada");
     unloadMbrola();
     return false;
   }
@@ -240,7 +266,7 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
     return true;
   }
   outputFile = openFile(outputFileName, "wb");
-  if (outputFile == nullptr) return false;
+  if (outputFile == nullptr) return fail("Arquivo de saída não pode ser criado");
   std::array<unsigned char, kHeaderSize> header;
   buildHeader(header.data(), 0);
   if (std::fwrite(header.data(), 1, header.size(), outputFile) != header.size() || std::fflush(outputFile) != 0) {
@@ -256,7 +282,9 @@ bool ttsSpeak(std::string_view text) {
   return speak(ttsPhoLines(text));
 }
 
-bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(sentLines(phoLines)); }
+bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(phoLines); }
+
+const SpeakFault& ttsSpeakFault() { return speakFault; }
 
 bool ttsIsSpeaking() { return outputFile == nullptr && isPlaying(); }
 

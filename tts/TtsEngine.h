@@ -4,6 +4,7 @@
 // or appends them to a WAV file. Main thread; one engine per process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,8 @@ void ttsSetOutputFile(std::string_view name);
 void ttsSetLogFile(std::string_view name);
 
 // Loads the library from ttsFolder, starts it on the voice "br4" and loads the data files;
-// the database name is accepted and not used. The first failure ends it with false.
+// the database name is accepted and not used. The first failure ends it with false, and
+// ttsLastError() then says which file failed and why.
 bool ttsInit(std::string_view databaseName, std::string_view rulesFile, std::string_view exceptionsFile,
              std::string_view abbreviationsFile, std::string_view prosodyFile, std::string_view diphoneFile);
 
@@ -40,6 +42,14 @@ bool ttsInit(std::string_view databaseName, std::string_view rulesFile, std::str
 bool ttsSpeak(std::string_view text);
 // The same for pho lines given as they are, without the front end.
 bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines);
+
+// Why the last ttsSpeak or ttsSpeakPhoLines gave false: its first fault, in code page 1252,
+// and the number (from 1) of the pho line it lies in among the lines given; 0 for none.
+struct SpeakFault {
+  std::size_t line = 0;
+  std::string reason;
+};
+const SpeakFault& ttsSpeakFault();
 
 bool ttsIsSpeaking();  // false when writing a file
 void ttsStop();        // silences the WAV player; nothing when writing a file

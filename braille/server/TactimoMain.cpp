@@ -1,14 +1,16 @@
-// tactimo: the local braille server. Takes CR LF lines from the console programs on the
-// loopback port of the braille link and shows each on the braille display through BRLTTY;
-// without BRLTTY it prints them. Single-threaded.
+// tactimo: the local braille server. Takes CR LF lines from the console programs of its own
+// user on the loopback port of the braille link and shows each on the braille display
+// through BRLTTY; without BRLTTY it prints them. Single-threaded.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "braille/BrailleClient.h"
 #include "platform/brlapi/BrailleDisplay.h"
 #include "platform/net/LineServer.h"
+#include "platform/net/SocketOwner.h"
 #include "platform/system/Text.h"
 #include "settings/SettingValues.h"
 #include "tools/CommandLine.h"
@@ -31,13 +33,23 @@ void show(const std::string& line) {
   std::fflush(stdout);
 }
 
+void logRefusal(std::uint16_t peerPort, std::optional<unsigned> peerUser) {
+  const std::string who = peerUser ? "o programa é do usuário " + std::to_string(*peerUser)
+                                   : "não foi possível saber de que usuário é o programa (fechou a conexão)";
+  std::fprintf(stderr, "tactimo: conexão recusada (porta %u de 127.0.0.1): %s; só os programas do usuário %u são atendidos\n",
+               static_cast<unsigned>(peerPort), who.c_str(), korali::platform::ownUser());
+  std::fflush(stderr);
+}
+
 const korali::ProgramHelp kHelp{
     "tactimo",
     "[--port PORTA]",
     "Servidor braille local: mostra no display braille (BRLTTY) as linhas que os\n"
     "programas do Korali enviam pela porta local (127.0.0.1); sem BRLTTY, escreve-as na\n"
-    "saída padrão. Uma linha mais longa que o display é mostrada em partes (teclas de\n"
-    "deslocamento do display). Como serviço do usuário: systemctl --user start tactimo.\n",
+    "saída padrão. Só atende os programas do usuário que o executa: os de outro usuário\n"
+    "são recusados, com uma linha na saída de erros. Uma linha mais longa que o display\n"
+    "é mostrada em partes (teclas de deslocamento do display). Como serviço do usuário:\n"
+    "systemctl --user start tactimo.\n",
     "  --port PORTA           a porta em que escuta (padrão: BRAILLE/PORTA do Korali.ini,\n"
     "                         80 quando não há; portas abaixo de 1024 exigem privilégio)\n",
     {korali::kSettingsEnvironment},
@@ -63,7 +75,7 @@ int main(int argc, char** argv) {
                  port < 1024 ? " (portas abaixo de 1024 exigem privilégio: use --port ou BRAILLE/PORTA)" : "");
     return korali::kExitFailure;
   }
-  korali::platform::LineServer server(listener);
+  korali::platform::LineServer server(listener, logRefusal);
   Clock::time_point nextLook = Clock::now();
   for (;;) {
     if (!korali::platform::brailleDisplayOpen() && Clock::now() >= nextLook) {

@@ -2,9 +2,11 @@
 
 #include <poll.h>
 
+#include "platform/net/SocketOwner.h"
+
 namespace korali::platform {
 
-LineServer::LineServer(SocketHandle listener) : listener_(listener) {}
+LineServer::LineServer(SocketHandle listener, RefusalSink refused) : listener_(listener), refused_(refused) {}
 
 LineServer::~LineServer() {
   for (const Client& client : clients_) closeSocket(client.socket);
@@ -30,9 +32,20 @@ std::vector<std::string> LineServer::waitForLines(int timeoutMs) {
   clients_ = std::move(kept);
   if (watched[0].revents & POLLIN) {
     const SocketHandle client = acceptClient(listener_, 0);
-    if (client != kNoSocket) clients_.push_back({client, {}});
+    if (client != kNoSocket) admit(client);
   }
   return lines;
+}
+
+void LineServer::admit(SocketHandle client) {
+  const std::optional<unsigned> owner = peerUser(client);
+  if (owner == ownUser()) {
+    clients_.push_back({client, {}});
+    return;
+  }
+  // A probe that only connected is no intruder; it says nothing that could be refused.
+  if (owner || !leftWithoutSending(client)) refused_(peerPort(client), owner);
+  closeSocket(client);
 }
 
 // Reads what the client sent; false when it has gone.

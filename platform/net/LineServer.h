@@ -1,7 +1,8 @@
-// A loopback server that takes lines from any number of clients, each line ending in
-// CR LF (a bare LF is taken too). One thread.
+// A loopback server that takes lines from any number of clients of its own user, each line
+// ending in CR LF (a bare LF is taken too). One thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,16 @@
 
 namespace korali::platform {
 
+// Told of each client refused: its port and, when known, the user id that owns it.
+using RefusalSink = void (*)(std::uint16_t peerPort, std::optional<unsigned> peerUser);
+
 class LineServer {
  public:
-  explicit LineServer(SocketHandle listener);  // takes the listening socket over
+  // Takes the listening socket over. Only clients whose socket belongs to this process's
+  // user are served; any other, and one whose owner can no longer be told because it has
+  // closed its end, is closed unread and handed to refused. One that left without sending
+  // anything is just closed.
+  LineServer(SocketHandle listener, RefusalSink refused);
   ~LineServer();
   LineServer(const LineServer&) = delete;
   LineServer& operator=(const LineServer&) = delete;
@@ -29,8 +37,10 @@ class LineServer {
     std::string pending;
   };
   bool takeBytes(Client& client, std::vector<std::string>& lines);
+  void admit(SocketHandle client);
 
   SocketHandle listener_;
+  RefusalSink refused_;
   std::vector<Client> clients_;
 };
 

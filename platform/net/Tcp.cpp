@@ -28,6 +28,14 @@ bool waitReadable(SocketHandle socket, int timeoutMs) {
   return ready > 0;
 }
 
+// The port of one end of the socket: getsockname for this end, getpeername for the other.
+std::uint16_t portOf(SocketHandle socket, int (*end)(int, sockaddr*, socklen_t*)) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (end(socket, reinterpret_cast<sockaddr*>(&address), &size) < 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 SocketHandle newStreamSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
 
 }  // namespace
@@ -71,12 +79,9 @@ SocketHandle listenLoopback(std::uint16_t port) {
   return socket;
 }
 
-std::uint16_t localPort(SocketHandle socket) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) < 0) return 0;
-  return ntohs(address.sin_port);
-}
+std::uint16_t localPort(SocketHandle socket) { return portOf(socket, ::getsockname); }
+
+std::uint16_t peerPort(SocketHandle socket) { return portOf(socket, ::getpeername); }
 
 SocketHandle acceptClient(SocketHandle listener, int timeoutMs) {
   if (!waitReadable(listener, timeoutMs)) return kNoSocket;
@@ -88,6 +93,10 @@ bool peerClosed(SocketHandle socket) {
   pollfd entry{socket, POLLIN | POLLRDHUP, 0};
   if (::poll(&entry, 1, 0) <= 0) return false;
   if (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+  return leftWithoutSending(socket);
+}
+
+bool leftWithoutSending(SocketHandle socket) {
   char byte;
   return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }

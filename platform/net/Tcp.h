@@ -25,9 +25,13 @@ void closeSocket(SocketHandle socket);
 // the peer sent are left unread.
 bool peerClosed(SocketHandle socket);
 
+// True when the peer of a connected socket has closed it without sending a byte; never waits.
+bool leftWithoutSending(SocketHandle socket);
+
 // A listening socket on the port (0: any free port), or kNoSocket.
 SocketHandle listenLoopback(std::uint16_t port);
 std::uint16_t localPort(SocketHandle socket);  // 0 when unknown
+std::uint16_t peerPort(SocketHandle socket);   // 0 when unknown
 
 // Waits up to timeoutMs (-1: no limit) for a client; kNoSocket when none came.
 SocketHandle acceptClient(SocketHandle listener, int timeoutMs);

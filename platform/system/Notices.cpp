@@ -15,10 +15,14 @@ NoticeSink sink = nullptr;
 void setNoticeSink(NoticeSink newSink) { sink = newSink; }
 
 void noticeToUser(std::string_view text) {
+  noticeOnStandardError(text);
+  if (sink) sink(text);
+}
+
+void noticeOnStandardError(std::string_view text) {
   const std::string line = "korali: " + cp1252ToUtf8(text) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  if (sink) sink(text);
 }
 
 }  // namespace korali::platform

@@ -14,4 +14,7 @@ void setNoticeSink(NoticeSink sink);  // nullptr: standard error only
 // The text is code page 1252, without a line end.
 void noticeToUser(std::string_view text);
 
+// The same on standard error only, for what must not appear on the screen.
+void noticeOnStandardError(std::string_view text);
+
 }  // namespace korali::platform

@@ -5,6 +5,7 @@
 // otherwise take its lines as key presses that stop speech.
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,19 @@ std::vector<std::string> texts(const Options& options) {
   return {asCp1252(text)};
 }
 
+// Every line is spoken; the first fault is the one reported.
+std::optional<korali::tts::SpeakFault> speakAll(const Options& options, const std::vector<std::string>& lines) {
+  if (options.pho) {
+    if (korali::tts::ttsSpeakPhoLines(lines)) return std::nullopt;
+    return korali::tts::ttsSpeakFault();
+  }
+  std::optional<korali::tts::SpeakFault> first;
+  for (const std::string& text : lines) {
+    if (!korali::tts::ttsSpeak(text) && !first) first = korali::tts::ttsSpeakFault();
+  }
+  return first;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,19 +115,16 @@ int main(int argc, char** argv) {
   if (!korali::startServer(0, options.rate, options.pitch, kTtsServer, wav)) {
     const std::string error = korali::tts::ttsLastError();
     korali::stopModules();
-    std::cerr << "korali-tts: o TTS não pôde começar"
-              << (error.empty() ? " (sintetizador, voz br4 ou arquivo de saída)" : ": " + korali::platform::cp1252ToUtf8(error))
-              << std::endl;
+    std::cerr << "korali-tts: o TTS não pôde começar: " << korali::platform::cp1252ToUtf8(error) << std::endl;
     return korali::kExitFailure;
   }
-  bool ok = true;
-  if (options.pho) {
-    ok = korali::tts::ttsSpeakPhoLines(lines);
-  } else {
-    for (const std::string& text : lines) ok = korali::tts::ttsSpeak(text) && ok;
-  }
+  const std::optional<korali::tts::SpeakFault> fault = speakAll(options, lines);
   korali::finishServer();
   korali::stopModules();
-  if (!ok) std::cerr << "korali-tts: o sintetizador acusou um erro\n";
-  return ok ? korali::kExitSuccess : korali::kExitFailure;
+  if (fault) {
+    std::cerr << "korali-tts: o sintetizador acusou um erro"
+              << (options.pho && fault->line > 0 ? " na linha " + std::to_string(fault->line) : "") << ": "
+              << korali::platform::cp1252ToUtf8(fault->reason) << std::endl;
+  }
+  return fault ? korali::kExitFailure : korali::kExitSuccess;
 }

@@ -209,23 +209,26 @@ class OutOfTheBox : public BrailleDisplay {
     startBrltty();
   }
 
-  // nobody when the test runs as root. It must reach the settings and the program, so the
-  // program is copied beside them (the build may lie in a folder only root may enter).
+  // Both as nobody when the test runs as root, since the server serves only its own user.
+  // They must reach the settings, the programs and the data, so these are copied beside the
+  // settings and handed to nobody (the build may lie in a folder only root may enter).
   void startServerAsNormalUser() {
-    std::vector<std::string> command = {serverProgram()};
     if (geteuid() == 0) {
-      const std::filesystem::path program = root / "bin" / "tactimo";
-      std::filesystem::create_directories(program.parent_path());
-      std::filesystem::copy_file(serverProgram(), program);
-      for (const auto& folder : {appData / "Korali", appData, program.parent_path(), root})
-        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-      std::filesystem::permissions(appData / "Korali" / "Korali.ini", std::filesystem::perms::others_read,
-                                   std::filesystem::perm_options::add);
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", program.string()};
+      const std::filesystem::path built = getenv("KORALI_BIN_DIR");
+      std::filesystem::create_directories(root / "bin");
+      for (const char* name : {"tactimo", "korali-wifi"}) std::filesystem::copy_file(built / name, root / "bin" / name);
+      std::filesystem::copy(built / ".." / "share", root / "share", std::filesystem::copy_options::recursive);
+      ASSERT_EQ(std::system(("chown -R 65534:65534 " + root.string()).c_str()), 0);
     }
+    const std::vector<std::string> command = asNormalUser("tactimo");
     ASSERT_TRUE(server.start(command.front(), command,
                              {"XDG_CONFIG_HOME=" + appData.string(), "BRLAPI_HOST=" + apiHost(), "BRLAPI_AUTH=none"}));
     ASSERT_TRUE(answers(port)) << "tactimo does not listen on the port of the settings";
+  }
+
+  std::vector<std::string> asNormalUser(const std::string& program) const {
+    if (geteuid() != 0) return {std::string(getenv("KORALI_BIN_DIR")) + "/" + program};
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", (root / "bin" / program).string()};
   }
 };
 
@@ -237,8 +240,8 @@ TEST_F(OutOfTheBox, TactimoAsANormalUserShowsTheDetectorsRows) {
       "[network]\nssid = Rua\nquality = 20\nsecure = no\nauth = 1\ncipher = 0\n");
   testing::ChildProcess wifi;
   wifi.takeInput();
-  const std::string program = std::string(getenv("KORALI_BIN_DIR")) + "/korali-wifi";
-  ASSERT_TRUE(wifi.start(program, {program},
+  const std::vector<std::string> command = asNormalUser("korali-wifi");
+  ASSERT_TRUE(wifi.start(command.front(), command,
                          {"KORALI_CONSOLE=headless", "KORALI_AUDIO=null", "KORALI_WLAN=file:" + fixture,
                           "KORALI_DRIVE_C=", "XDG_CONFIG_HOME=" + appData.string()}));
   for (const char* waitedOn : {"Algoritmos: WPA3_SAE CCMP", "Algoritmos: 80211_OPEN NONE", "Fim da varredura de redes"}) {

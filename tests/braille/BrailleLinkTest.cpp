@@ -1,11 +1,15 @@
 #include "braille/BrailleClient.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include "platform/net/Tcp.h"
 #include "platform/system/Processes.h"
 #include "tests/braille/BrailleFixture.h"
 #include "tests/braille/ChildProcess.h"
+#include "tests/braille/OtherUser.h"
 
 namespace korali {
 namespace {
@@ -69,6 +73,46 @@ TEST_F(BrailleLink, SendsEachRowAsOneCrLfLine) {
   EXPECT_EQ(receive(peer, expected.size()), expected);
   platform::closeSocket(peer);
   platform::closeSocket(listener);
+}
+
+// A server of the given user that never takes its connections; with deferred accepting, the
+// kernel keeps each as a connection not yet taken until it brings data.
+void listenAs(testing::OtherUser& server, uid_t user, std::uint16_t port, bool deferred) {
+  ASSERT_TRUE(server.start(user, [&server, port, deferred] {
+    const platform::SocketHandle listener = platform::listenLoopback(port);
+    const int seconds = 30;
+    if (listener == platform::kNoSocket ||
+        (deferred && ::setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds) != 0)) {
+      return 1;
+    }
+    server.ready();
+    ::pause();
+    return 0;
+  }));
+  ASSERT_TRUE(server.waitReady());
+}
+
+TEST_F(BrailleLink, LinksOnlyToAServerOfItsOwnUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+  struct Case {
+    uid_t user;
+    bool deferred;
+  };
+  const Case cases[] = {{0, false}, {0, true}, {testing::kNobody, false}, {testing::kNobody, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("server of user " + std::to_string(c.user) + (c.deferred ? ", deferred accepting" : ""));
+    testing::OtherUser server;
+    listenAs(server, c.user, port, c.deferred);
+    const bool own = c.user == geteuid();
+    ::testing::internal::CaptureStderr();
+    openBrailleLink();
+    EXPECT_EQ(brailleLinkUp(), own);
+    openBrailleLink();  // a second refusal is not said again
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, own ? "" : "korali: Braille recusado: o servidor da porta " + std::to_string(port) +
+                                   " não é deste usuário; nenhuma linha lhe é enviada\n");
+    closeBrailleLink();
+  }
 }
 
 TEST_F(BrailleLink, NoLinkWhenTheServerDoesNotListen) {

@@ -23,8 +23,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() { stop(); }
 
-  // Standard error of the next start goes nowhere (for a chatty program).
-  void silenceErrors() { silent_ = true; }
+  // Standard error of the next start goes nowhere (for a chatty program), or into a file.
+  void silenceErrors() { errorsTo("/dev/null"); }
+  void errorsTo(const std::string& path) { errors_ = path; }
 
   // Standard input of the next start is a pipe that writeInput feeds.
   void takeInput() { fedInput_ = true; }
@@ -41,7 +42,7 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     if (fedInput_) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    if (silent_) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!errors_.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -83,6 +84,15 @@ class ChildProcess {
     }
   }
 
+  // Stops the program until resume, so that what happens meanwhile waits for it.
+  bool suspend() {
+    int status = 0;
+    return pid_ > 0 && kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  void resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+  }
+
   bool running() {
     if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
     return pid_ > 0;
@@ -118,7 +128,7 @@ class ChildProcess {
   }
 
  private:
-  bool silent_ = false;
+  std::string errors_;
   bool fedInput_ = false;
   pid_t pid_ = -1;
   int output_ = -1;

@@ -227,11 +227,14 @@ TEST_F(InstalledTreeHidden, DetectorFindsItsDataAndSpeaksWithoutASettingsFile) {
 }
 
 TEST_F(InstalledTreeHidden, TextToSpeechFindsItsSynthesizerAndVoice) {
-  const ProgramRun tts = runHidden({"korali-tts", "--wav", work.file("tts.wav"), "Rede segura"});
-  EXPECT_EQ(tts.exitCode, 0) << tts.out << tts.err;
-  const Heard heard = heardIn(work.read("tts.wav"));
-  EXPECT_EQ(heard.rate, 16000u);
-  EXPECT_GT(heard.sounding, 8000u) << "under half a second of speech for \"Rede segura\"";
+  // Also at the lowest pitch, whose factor of 0 must not make every line a bad one.
+  for (const char* pitch : {"0", "-11"}) {
+    const ProgramRun tts = runHidden({"korali-tts", "--pitch", pitch, "--wav", work.file("tts.wav"), "Rede segura"});
+    EXPECT_EQ(tts.exitCode, 0) << pitch << tts.out << tts.err;
+    const Heard heard = heardIn(work.read("tts.wav"));
+    EXPECT_EQ(heard.rate, 16000u) << pitch;
+    EXPECT_GT(heard.sounding, 8000u) << "under half a second of speech for \"Rede segura\" at pitch " << pitch;
+  }
 }
 
 TEST_F(InstalledTree, DataAndManualsSitWhereTheProgramsLookForThem) {

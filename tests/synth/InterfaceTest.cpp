@@ -59,6 +59,7 @@ TEST_F(InterfaceTest, BadLinesGiveTheirErrorAndTheNextLineStillSpeaks) {
       {"a 100 50\n", MBR_ERROR_BAD_LINE},
       {"a 100 150 120\n", MBR_ERROR_BAD_LINE},
       {"a 100 50 -3\n", MBR_ERROR_BAD_LINE},
+      {"a 100 50 0\n", MBR_ERROR_BAD_LINE},
       {"a 100 50 1e7\n", MBR_ERROR_BAD_LINE},
       {"# a\n", MBR_ERROR_BAD_LINE},
       {"a " + std::string(1 << 20, '1') + "\n", MBR_ERROR_LINE_TOO_LONG},
@@ -89,13 +90,16 @@ TEST_F(InterfaceTest, BadLinesGiveTheirErrorAndTheNextLineStillSpeaks) {
 }
 
 TEST_F(InterfaceTest, AWriterThatNeverReadsIsRefusedBeforeMemoryRunsOut) {
-  std::string lines;
-  for (int i = 0; i < 40; ++i) lines += "a 10000 50 120\n";  // 400 s of sound
-  EXPECT_EQ(write_MBR(lines.c_str()), -MBR_ERROR_OUTPUT_FULL);
+  // Phones of 10 s each, 400 s in all: the first 300 s are taken, then the writer is refused.
+  int taken = 0;
+  while (taken < 40 && write_MBR("a 10000 50 120\n") == 0) ++taken;
+  EXPECT_GE(taken, 29);
+  EXPECT_LT(taken, 40);
   EXPECT_EQ(lastError_MBR(), MBR_ERROR_OUTPUT_FULL);
   std::vector<short> buffer(64000);
   std::size_t unread = 0;
   for (int n; (n = read_MBR(buffer.data(), 64000)) > 0;) unread += static_cast<std::size_t>(n);
+  EXPECT_GE(unread, samplesIn(290 * 1000));
   EXPECT_LE(unread, samplesIn(300 * 1000 + 10000));
   EXPECT_EQ(write_MBR("a 100 50 120\n"), 0);  // once read, writing goes on
 }
@@ -126,6 +130,37 @@ TEST_F(InterfaceTest, CommentsBlankLinesAndCarriageReturnsAreNotPhones) {
   EXPECT_EQ(lastError_MBR(), MBR_ERROR_NONE);
   flush_MBR();
   EXPECT_EQ(synthesize("").size(), samplesIn(120));
+}
+
+TEST_F(InterfaceTest, ALineHoldsItsLimitBesidesItsLineEndAndItsComment) {
+  const auto padded = [](std::size_t length) {
+    std::string line = "a 100 50 120";
+    line.resize(length, ' ');
+    return line;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;  // one line, maybe cut between writes
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"at the limit, LF", {padded(MBR_MAX_LINE) + "\n"}, 0},
+      {"at the limit, CR LF", {padded(MBR_MAX_LINE) + "\r\n"}, 0},
+      {"at the limit, CR and LF in two writes", {padded(MBR_MAX_LINE) + "\r", "\n"}, 0},
+      {"a long comment", {"a 100 50 120 ;" + std::string(5 * MBR_MAX_LINE, 'x') + "\r\n"}, 0},
+      {"a long comment alone, then a phone", {";" + std::string(5 * MBR_MAX_LINE, 'x') + "\na 100 50 120\n"}, 0},
+      {"one byte over, CR LF", {padded(MBR_MAX_LINE + 1) + "\r\n"}, -MBR_ERROR_LINE_TOO_LONG},
+      {"one byte over and a comment", {padded(MBR_MAX_LINE + 1) + ";x\n"}, -MBR_ERROR_LINE_TOO_LONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_MBR();
+    int result = 0;
+    for (const std::string& text : c.writes) result = std::min(result, write_MBR(text.c_str()));
+    EXPECT_EQ(result, c.result);
+    flush_MBR();
+    EXPECT_EQ(synthesize("").size(), c.result == 0 ? samplesIn(100) : 0);
+  }
 }
 
 TEST_F(InterfaceTest, AMissingDiphoneIsAnErrorUnlessNoErrorIsSetThenItIsSilence) {
@@ -201,11 +236,16 @@ TEST_F(InterfaceTest, ResetDropsPendingInputAndFlushMarkEndsAnUtterance) {
 }
 
 TEST_F(InterfaceTest, AnotherRateResamplesWithoutChangingPitchOrLength) {
+  for (const int rate : {8000, 11025, 22050, 44100}) {
+    SCOPED_TRACE(rate);
+    setFreq_MBR(rate);
+    EXPECT_EQ(getFreq_MBR(), rate);
+    const std::vector<int16_t> out = synthesize("a 400 50 150\n");
+    // A whole number of samples at the new rate: the last one may fall either side.
+    EXPECT_NEAR(static_cast<double>(out.size()), 0.4 * rate, 1.0);
+    EXPECT_NEAR(pitchAt(out, 0.2, rate), 150, 4.5);
+  }
   setFreq_MBR(8000);
-  EXPECT_EQ(getFreq_MBR(), 8000);
-  const std::vector<int16_t> out = synthesize("a 400 50 150\n");
-  EXPECT_NEAR(static_cast<double>(out.size()), 3200, 32);
-  EXPECT_NEAR(pitchAt(out, 0.2, 8000), 150, 4.5);
   setFreq_MBR(5);  // refused
   EXPECT_EQ(getFreq_MBR(), 8000);
   EXPECT_EQ(lastError_MBR(), MBR_ERROR_BAD_ARGUMENT);
@@ -222,6 +262,22 @@ TEST_F(InterfaceTest, TheVolumeRatioScalesAndSaturates) {
   for (int16_t s : synthesize("a 200 50 120\n")) ASSERT_TRUE(s >= -32768 && s <= 32767);
   setVolumeRatio_MBR(-1.0f);
   EXPECT_FLOAT_EQ(getVolumeRatio_MBR(), 16.0f);
+}
+
+// G.711 decoding, the inverse of the companding.
+int fromMuLaw(unsigned char code) {
+  code = static_cast<unsigned char>(~code);
+  const int exponent = (code >> 4) & 7;
+  const int magnitude = ((((code & 0x0F) << 3) + 0x84) << exponent) - 0x84;
+  return code & 0x80 ? -magnitude : magnitude;
+}
+
+int fromALaw(unsigned char code) {
+  code ^= 0x55;
+  const int exponent = (code >> 4) & 7;
+  const int mantissa = (code & 0x0F) << 4;
+  const int magnitude = exponent == 0 ? mantissa + 8 : (mantissa + 0x108) << (exponent - 1);
+  return code & 0x80 ? magnitude : -magnitude;
 }
 
 TEST_F(InterfaceTest, OtherEncodingsFollowTheLinearSamples) {
@@ -243,6 +299,12 @@ TEST_F(InterfaceTest, OtherEncodingsFollowTheLinearSamples) {
     EXPECT_NE(bytes[loud], zero);
     if (type == MBR_LIN8) {
       EXPECT_EQ(bytes[loud], (linear[loud] >> 8) + 128);
+    } else {
+      // Every code decodes to its sample, sign included, within the step of its segment.
+      for (std::size_t i = 0; i < linear.size(); ++i) {
+        const int decoded = type == MBR_ULAW ? fromMuLaw(bytes[i]) : fromALaw(bytes[i]);
+        ASSERT_NEAR(decoded, linear[i], 16 + std::abs(linear[i]) / 16) << i;
+      }
     }
   }
   char buffer[4];
@@ -283,6 +345,7 @@ TEST_F(InterfaceTest, AParserGivesThePhonesInsteadOfLines) {
   EXPECT_EQ(appendf0_Phone(source.phones[0], 50, 100), 0);
   EXPECT_EQ(appendf0_Phone(source.phones[1], 50, 140), 0);
   EXPECT_EQ(appendf0_Phone(source.phones[1], 150, 140), -MBR_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(appendf0_Phone(source.phones[1], 50, 0), -MBR_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(init_Phone("a", -1), nullptr);
   setParser_MBR(
       [](void* context, MbrPhone** phone) {

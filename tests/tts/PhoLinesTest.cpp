@@ -61,6 +61,10 @@ TEST_F(PhoLinesTest, PitchPointsOnFirstStressedAndLastPhoneme) {
   EXPECT_EQ(buildPhoLines({";579|aba", "a", ">b", "a", ""}, 1.0, 1.0),
             (Lines{";aba", "a 80 50 230", "b 87 80 276", "_ 50", "a 116 50 322", ""}));
   EXPECT_EQ(buildPhoLines({";579|ab", "a", "b", ""}, 1.0, 2.0), (Lines{";ab", "a 80 50 460", "b 60", ""}));
+  // The lowest pitches (TOM -11 and below) still give a point the synthesizer takes.
+  for (const double factor : {0.0, -1.0}) {
+    EXPECT_EQ(buildPhoLines({";579|ab", "a", "b", ""}, 1.0, factor), (Lines{";ab", "a 80 50 1", "b 60", ""})) << factor;
+  }
   // A digit whose table entry is 0 gives no point.
   EXPECT_EQ(buildPhoLines({";055|a", "a", ""}, 1.0, 1.0), (Lines{";a", "a 80", ""}));
 }

@@ -1,15 +1,22 @@
 // The engine's sound path on a stand-in synthesizer library: loading and the voice lookup,
 // the calls made for a text, every sample played once and in order in chunks below two
-// seconds, the short last chunk, recovery after a failure, the WAV file and the trace.
+// seconds, the short last chunk, recovery after a failure, the WAV file (also on a full
+// disk, and beside the player's own sound) and the trace.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <sstream>
 
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
+#include "platform/system/Text.h"
 #include "sound/WavPlayer.h"
 #include "tests/tts/SoundTesting.h"
 #include "tts/MbrolaLibrary.h"
@@ -45,13 +52,18 @@ TEST_F(SoundPath, TheLibraryIsLookedForUnderLumiraAndTheVoiceInThreePlaces) {
   }
 }
 
-TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngine) {
+TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWhichFile) {
   const std::string folder = drive_.file("lumira/sabiatts");
   struct Case {
     const char* library;  // the stand-in copied in; nullptr: none
     const char* failInit;
+    std::string error;
   };
-  const Case cases[] = {{nullptr, ""}, {"libfake_mbrola_incomplete.so", ""}, {"libfake_mbrola.so", "1"}};
+  const Case cases[] = {
+      {nullptr, "", "o sintetizador " + folder + "/libmbrola.so não existe"},
+      {"libfake_mbrola_incomplete.so", "", "o sintetizador " + folder + "/libmbrola.so não tem a função appendf0_Phone"},
+      {"libfake_mbrola.so", "1", "a voz " + folder + "/br4: não pôde ser carregada"},
+  };
   for (const Case& c : cases) {
     std::filesystem::remove(folder + "/libmbrola.so");
     if (c.library != nullptr) installLibrary(c.library);
@@ -59,7 +71,7 @@ TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngine) {
     clearCalls();
     EXPECT_FALSE(init()) << (c.library ? c.library : "none");
     EXPECT_FALSE(mbrolaLoaded());
-    EXPECT_EQ(ttsLastError(), "") << "only data files name their failure";
+    EXPECT_EQ(ttsLastError(), platform::cp1252(c.error));
     EXPECT_FALSE(ttsSpeak("casa"));
   }
   EXPECT_EQ(calls(), Lines{"init " + folder + "/br4"}) << "the incomplete library is never called";
@@ -105,12 +117,18 @@ TEST_F(SoundPath, LongSoundGoesToThePlayerInChunksBelowTwoSeconds) {
   const auto played = playedSamples();
   EXPECT_EQ(played.size(), 100000 * soundLines(pho));
   EXPECT_EQ(played, countUpTo(100000 * soundLines(pho)));
-  // A chunk below 64000 bytes fills at most seven of the player's 8 KB buffers.
-  int fullRun = 0;
+  // The player cuts each chunk into 8 KB buffers and a shorter last one, which shows where
+  // the chunk ended. Every chunk but the last is the most whole samples below 64000 bytes.
+  std::vector<std::size_t> chunks{0};
   for (const auto& buffer : audioEvents(AudioCall::Buffer)) {
-    fullRun = buffer.bytes.size() == 8192 ? fullRun + 1 : 0;
-    ASSERT_LE(fullRun, 7);
+    chunks.back() += buffer.bytes.size();
+    if (buffer.bytes.size() < 8192) chunks.push_back(0);
   }
+  if (chunks.back() == 0) chunks.pop_back();
+  ASSERT_GT(chunks.size(), 2u);
+  EXPECT_EQ(std::accumulate(chunks.begin(), chunks.end(), std::size_t{0}), 2 * played.size());
+  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) ASSERT_EQ(chunks[i], 63998u) << "chunk " << i;
+  EXPECT_LE(chunks.back(), 63998u);
 }
 
 TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
@@ -125,6 +143,16 @@ TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
   ASSERT_EQ(buffers.size(), 1u);
   EXPECT_EQ(buffers[0].bytes.size(), 256u);
   EXPECT_EQ(playedSamples(), expected);
+
+  // After a long text the engine's chunk is full of sound; the padding is silence all the same.
+  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  ASSERT_TRUE(ttsSpeak("a"));
+  ::setenv("FAKE_MBROLA_SAMPLES", "1", 1);
+  platform::testing::startAudioRecording();
+  ASSERT_TRUE(ttsSpeak("a"));
+  const auto again = playedSamples();
+  ASSERT_EQ(again.size(), 128u);
+  EXPECT_EQ(std::count(again.begin(), again.end(), 0), static_cast<std::ptrdiff_t>(128 - soundLines(pho)));
 }
 
 TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
@@ -177,10 +205,111 @@ TEST_F(SoundPath, AWaveFileGetsEverySampleAndItsExactSizeWhenFinished) {
   EXPECT_EQ(samplesOf(wav.substr(44)), countUpTo(samples));
 }
 
+// Between the start and the end of a WAV file its name may be set anew, or come to stand for
+// another file: the header is finished in the file the TTS created, once, and no other file
+// is written into.
+TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
+  const std::string folder = drive_.file("lumira/sabiatts");
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // after speaking, before the end
+    bool endByStart;                // a second ttsInit ends the file instead of ttsFinish
+    const char* other;              // a file that must still hold "notas"
+  };
+  const Case cases[] = {
+      {"another name", [&] { ttsSetOutputFile(drive_.file("notes.txt")); }, false, "notes.txt"},
+      {"another name, and a start that fails",
+       [&] {
+         ttsSetOutputFile(drive_.file("notes.txt"));
+         std::filesystem::remove(folder + "/libmbrola.so");
+       },
+       true, "notes.txt"},
+      {"no name", [] { ttsSetOutputFile(""); }, false, "notes.txt"},
+      {"the name taken by another file",
+       [&] {
+         drive_.write("spare.txt", "notas");
+         std::filesystem::rename(drive_.file("spare.txt"), drive_.file("out.wav"));
+       },
+       false, "out.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    installLibrary("libfake_mbrola.so");
+    drive_.write("notes.txt", "notas");
+    std::filesystem::remove(drive_.file("out.wav"));
+    std::filesystem::remove(drive_.file("started.wav"));
+    ttsSetOutputFile(drive_.file("out.wav"));
+    ASSERT_TRUE(init());
+    std::filesystem::create_hard_link(drive_.file("out.wav"), drive_.file("started.wav"));
+    ASSERT_TRUE(ttsSpeak("Casa"));
+    c.between();
+    if (c.endByStart) {
+      EXPECT_FALSE(init());
+    } else {
+      ttsFinish();
+    }
+    ttsFinish();
+    const std::string wav = drive_.read("started.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    EXPECT_EQ(drive_.read(c.other), "notas");
+    ttsSetOutputFile("");
+  }
+}
+
+// Files may grow only to `bytes` while it lives, as on a full disk: a write past that fails
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit limit{bytes, previous_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*previousSignal_)(int);
+  rlimit previous_{};
+};
+
+TEST_F(SoundPath, ATextTheWaveFileCannotTakeFails) {
+  ttsSetOutputFile(drive_.file("out.wav"));
+  ASSERT_TRUE(init());
+  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  {
+    const FileSizeLimit full(64 * 1024);
+    EXPECT_FALSE(ttsSpeak("Casa"));
+  }
+  EXPECT_TRUE(ttsSpeak("Casa")) << "with room again the next text is written";
+}
+
+// The player may be sounding something else (a clip) while the TTS writes its file.
+TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays at real-time pace
+  ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
+  ttsSetOutputFile(drive_.file("out.wav"));
+  ASSERT_TRUE(init());
+  std::vector<unsigned char> clip(44 + 5 * 11025, 128);  // five seconds
+  buildWaveHeader(clip.data(), 5 * 11025, 11025, 8, 1);
+  playImage(clip.data());
+  ASSERT_TRUE(isPlaying());
+  EXPECT_FALSE(ttsIsSpeaking());
+  ttsStop();
+  EXPECT_TRUE(isPlaying()) << "the clip plays on";
+  stopPlaying();
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST_F(SoundPath, AnOutputFileThatCannotBeCreatedFailsTheStart) {
   ttsSetOutputFile(drive_.file("no/such/folder/out.wav"));
   EXPECT_FALSE(init());
-  EXPECT_EQ(ttsLastError(), "");
+  EXPECT_EQ(ttsLastError(), platform::cp1252("Arquivo de saída não pode ser criado"));
 }
 
 TEST_F(SoundPath, TheTraceGetsEveryPhoListBeforeItIsSynthesised) {

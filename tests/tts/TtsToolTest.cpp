@@ -1,12 +1,13 @@
 // korali-tts as a user runs it, on the stand-in synthesizer: text from its arguments or its
-// input, pho lines with --pho, the sound in a WAV file, and the messages when there is no
-// sound or the TTS cannot start.
+// input, pho lines with --pho, the sound in a WAV file, the library found beside the program,
+// and the messages when there is no sound or the TTS cannot start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/system/Text.h"
 #include "tests/tts/SoundTesting.h"
@@ -16,6 +17,7 @@ namespace korali::tts {
 namespace {
 
 using namespace testing;  // NOLINT: the fixture helpers
+namespace fs = std::filesystem;
 
 struct ToolRun {
   int exitCode = -1;
@@ -36,10 +38,11 @@ class TtsTool : public FakeSynthesizerTest {
   ToolRun run(const std::string& arguments, const std::string& input) const {
     return runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " " + arguments, input);
   }
-  ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input) const {
+  ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input,
+                  const std::string& program = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts") const {
     drive_.write("input.txt", input);
-    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + std::string(std::getenv("KORALI_BIN_DIR")) +
-                                "/korali-tts " + arguments + " <" + drive_.file("input.txt") + " >" +
+    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + program + " " + arguments + " <" +
+                                drive_.file("input.txt") + " >" +
                                 drive_.file("output.txt") + " 2>" + drive_.file("errors.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav"),
@@ -77,6 +80,31 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
   }
 }
 
+// The TTS folder is the program's own when the library is there, else its "sabiatts"
+// subfolder, and only then \lumira\sabiatts.
+TEST_F(TtsTool, TakesTheLibraryBesideTheProgramOrInItsSabiattsFolder) {
+  const std::filesystem::path program = drive_.path() / "programa" / "korali-tts";
+  std::filesystem::create_directories(program.parent_path());
+  const std::string built = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts";
+  std::error_code notLinked;
+  std::filesystem::create_hard_link(built, program, notLinked);
+  if (notLinked) std::filesystem::copy_file(built, program);
+  const std::filesystem::path lumira = drive_.path() / "lumira" / "sabiatts";
+  const char* const moved[] = {"libmbrola.so", "br4", "portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
+  for (const char* folder : {"programa", "programa/sabiatts"}) {
+    const std::filesystem::path tts = drive_.path() / folder;
+    std::filesystem::create_directories(tts);
+    for (const char* name : moved) std::filesystem::rename(lumira / name, tts / name);
+    clearCalls();
+    const ToolRun tool = runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " Rede", "", program.string());
+    EXPECT_EQ(tool.exitCode, 0) << folder << tool.errors;
+    const auto log = calls();
+    EXPECT_NE(std::find(log.begin(), log.end(), "init " + (tts / "br4").string()), log.end()) << folder;
+    EXPECT_GT(tool.wav.size(), 44u) << folder;
+    for (const char* name : moved) std::filesystem::rename(tts / name, lumira / name);
+  }
+}
+
 TEST_F(TtsTool, WithoutSoundSaysSoOnceOnStandardError) {
   ASSERT_TRUE(init());
   const ToolRun tool = runWith("KORALI_AUDIO=sdl SDL_AUDIODRIVER=alsa AUDIODEV=korali-no-such-device", "Rede", "");
@@ -90,6 +118,86 @@ TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {
   const ToolRun tool = run("Rede", "");
   EXPECT_EQ(tool.exitCode, 1);
   EXPECT_NE(tool.errors.find("korali-tts: o TTS não pôde começar"), std::string::npos) << tool.errors;
+}
+
+// The same on the real synthesizer and voice.
+class TtsToolOnTheSynthesizer : public TtsTool {
+ protected:
+  void SetUp() override {
+    TtsTool::SetUp();
+    for (const char* name : {"libmbrola.so", "br4"}) {
+      const fs::path to = sabiatts() / name;
+      fs::remove(to);
+      fs::copy_file(fs::path(std::getenv("KORALI_DATA_ROOT")) / "lumira" / "sabiatts" / name, to);
+    }
+  }
+  fs::path sabiatts() const { return drive_.path() / "lumira" / "sabiatts"; }
+};
+
+TEST_F(TtsToolOnTheSynthesizer, ABrokenSynthesizerOrVoiceSaysWhichFileAndWhy) {
+  const std::string library = (sabiatts() / "libmbrola.so").string(), voice = (sabiatts() / "br4").string();
+  const std::string br4 = drive_.read("lumira/sabiatts/br4");
+  const auto at32 = [&](std::size_t at) { return le32(br4, at); };
+  // A diphone's start field, past the header, the info and the phonemes of 9 bytes.
+  const std::size_t firstStart = 40 + at32(36) + 9 * at32(20) + 12;
+  std::string unordered = br4;
+  unordered.replace(firstStart, 4, std::string("\xff\xff\xff\0", 4));
+  const std::string firstDiphone = std::to_string(at32(firstStart - 12) & 0xFFFF) + "-" +
+                                   std::to_string(at32(firstStart - 12) >> 16);
+  struct Case {
+    const char* file;  // below lumira/sabiatts
+    std::optional<std::string> bytes;  // nothing: removed
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"libmbrola.so", std::nullopt, "o sintetizador " + library + " não existe"},
+      {"libmbrola.so", drive_.read("lumira/sabiatts/libmbrola.so").substr(0, 4096),
+       "o sintetizador " + library + " não pôde ser carregado: está danificado ou não é uma biblioteca deste sistema"},
+      {"br4", std::nullopt, "a voz " + voice + ": o arquivo não existe ou não pôde ser aberto"},
+      {"br4", br4.substr(0, br4.size() / 2),
+       "a voz " + voice + ": o arquivo tem " + std::to_string(br4.size() / 2) + " bytes e o cabeçalho diz " +
+           std::to_string(br4.size()) + " (arquivo cortado ou emendado)"},
+      {"br4", "RIFF" + br4.substr(4), "a voz " + voice + ": não é uma voz (não começa por KORDIPH1)"},
+      {"br4", unordered, "a voz " + voice + ": o difone " + firstDiphone + " tem os pontos de corte fora de ordem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const fs::path file = sabiatts() / c.file;
+    const std::string good = drive_.read(fs::relative(file, drive_.path()).string());
+    fs::remove(file);
+    if (c.bytes) drive_.write(fs::relative(file, drive_.path()).string(), *c.bytes);
+    const ToolRun tool = run("Rede", "");
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.errors, "korali-tts: o TTS não pôde começar: " + c.reason + "\n");
+    fs::remove(file);
+    drive_.write(fs::relative(file, drive_.path()).string(), good);
+  }
+}
+
+TEST_F(TtsToolOnTheSynthesizer, LongInputIsSpokenAndABadPhoLineSaysItsNumberAndWhy) {
+  std::string word;
+  for (int i = 0; i < 1100; ++i) word += "casa";
+  std::string full = "a 100 50 120";
+  full.resize(4096, ' ');
+  const struct {
+    const char* what;
+    std::string arguments, input, errors;
+  } cases[] = {
+      {"a word of 4400 letters", word, "", ""},
+      {"a pho line of 4096 bytes", "--pho", full + "\r\n_ 50\n", ""},
+      {"an unknown phoneme after an empty line", "--pho", "a 100\n\n; c\nxx 20\n_ 50\n",
+       "korali-tts: o sintetizador acusou um erro na linha 4: a voz não tem o fonema \"xx\"\n"},
+      {"a duration that is no number", "--pho", "a dez\n_ 50\n",
+       "korali-tts: o sintetizador acusou um erro na linha 1: a duração não é um número\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun tool = run(c.arguments, c.input);
+    EXPECT_EQ(tool.exitCode, c.errors.empty() ? 0 : 1);
+    EXPECT_EQ(tool.errors, c.errors);
+    ASSERT_GE(tool.wav.size(), 44u);
+    EXPECT_GT(tool.wav.size(), 44u) << "the lines around a bad one are spoken";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +255,29 @@ TEST_F(InPlace, AnotherFilesJournalIsLeftAlone) {
   EXPECT_TRUE(readAsUser());
   EXPECT_EQ(readFile(file), "[A]\nk=2");
   EXPECT_EQ(journalFolderEntries().size(), 1u);
+}
+
+// A read waits while a rewrite of ours holds the file (here the test holds its lock, halfway
+// through writing it), and reads it whole afterwards.
+TEST_F(InPlace, AReadWaitsForARewriteInPlaceToEnd) {
+  writeFile(file, "[A]\nk=meio");
+  const int writer = ::open(file.c_str(), O_RDWR);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  const std::string path = file.string();
+  bool sawWhole = false;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread reader([&] {
+    sawWhole = user->run([&] {
+      ::close(writer);  // the child's copy would hold the lock too
+      return platform::readWholeFile(path) == std::optional<std::string>("[A]\nk=inteiro\n");
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  writeFile(file, "[A]\nk=inteiro\n");
+  ::close(writer);
+  reader.join();
+  EXPECT_TRUE(sawWhole);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "waited for the lock, not for nothing";
 }
 
 // ---- The fault seam: file_rewriter killed at each step ----

@@ -1,8 +1,7 @@
 // The rewrite in place of a settings file in a folder the user cannot write, and its journal:
 // whatever step a kill stops the writer at, the next program that opens the file finds it
 // whole, with the old bytes or the new ones. The steps are cut by the fault seam
-// (FaultShim.cpp) in the small program file_rewriter; a last test kills that program with
-// SIGKILL at random moments.
+// (FaultShim.cpp) in the small program file_rewriter; RewriteKillTest.cpp kills it at random.
 #include "platform/system/RewriteJournal.h"
 
 #include <fcntl.h>
@@ -25,8 +24,7 @@
 #include <vector>
 
 #include "platform/system/Files.h"
-#include "tests/settings/InPlaceUser.h"
-#include "tests/settings/TempFolders.h"
+#include "tests/settings/CutRewrite.h"
 
 namespace korali {
 namespace {
@@ -38,30 +36,10 @@ using platform::journalFolder;
 using platform::journalPath;
 using platform::RewriteState;
 using platform::rewriteState;
-
-// The settings of a large file: `sections` sections of ten keys; `variant` changes every value.
-std::string settingsOf(int sections, const std::string& variant) {
-  std::string text;
-  char line[80];
-  for (int s = 1; s <= sections; ++s) {
-    std::snprintf(line, sizeof line, "[SECAO%03d]\r\n", s);
-    text += line;
-    for (int k = 1; k <= 10; ++k) {
-      std::snprintf(line, sizeof line, "chave%02d=valor %s numero %d\r\n", k, variant.c_str(), s * 10 + k);
-      text += line;
-    }
-  }
-  return text;
-}
-
-// Equal bytes; else where they first differ (a large file is not printed whole).
-::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
-  return ::testing::AssertionFailure() << actual.size() << " bytes, not the " << expected.size()
-                                       << " expected; they differ from byte " << at << ": \""
-                                       << actual.substr(static_cast<std::size_t>(at), 40) << "\"";
-}
+using testing::CutRewrite;
+using testing::InPlace;
+using testing::sameBytes;
+using testing::settingsOf;
 
 // ---- The journal's name and bytes ----
 
@@ -136,62 +114,6 @@ TEST(Journal, TellsACutRewriteFromAWholeFileAndFromALaterChange) {
 }
 
 // ---- Rewrites in place ----
-
-// The settings folder the user cannot write, its Korali.ini, and that user.
-class InPlace : public testing::TempFolders {
- protected:
-  void SetUp() override {
-    TempFolders::SetUp();
-    folder = root / "somente-leitura";
-    file = folder / "Korali.ini";
-    writeFile(file, "");
-    user.emplace(folder, file, state);
-    ASSERT_TRUE(user->ready());
-  }
-  void TearDown() override {
-    user.reset();
-    TempFolders::TearDown();
-  }
-
-  std::string journal() const { return journalPath(file.string()); }
-  std::vector<std::string> journalFolderEntries() const {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(state / "Korali", error)) names.push_back(entry.path().filename());
-    return names;
-  }
-  // A journal as a writer left it, owned by the user.
-  void plantJournal(const std::string& bytes) const {
-    fs::create_directories(state / "Korali");
-    writeFile(journal(), bytes);
-    if (testing::InPlaceUser::root()) {
-      for (const fs::path& path : {fs::path(journal()), state / "Korali"}) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    }
-  }
-  bool readAsUser() const {
-    const std::string path = file.string();
-    return user->run([&] { return platform::readWholeFile(path).has_value(); });
-  }
-  bool writeAsUser(const std::string& contents) const {
-    const std::string path = file.string();
-    return user->run([&] { return platform::replaceWholeFile(path, contents); });
-  }
-  // What the user's program said on standard error while it wrote.
-  std::string writeAsUserSaying(const std::string& contents, int times) const {
-    const std::string said = (root / "stderr.txt").string(), path = file.string();
-    writeFile(said, "");
-    fs::permissions(said, fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
-    user->run([&] {
-      if (!std::freopen(said.c_str(), "w", stderr)) return false;
-      for (int n = 0; n < times; ++n) platform::replaceWholeFile(path, contents);
-      return true;
-    });
-    return readFile(said);
-  }
-
-  fs::path folder, file;
-  std::optional<testing::InPlaceUser> user;
-};
 
 TEST_F(InPlace, LeavesNoJournalAndKeepsItsFolderPrivate) {
   writeFile(file, "[A]\nk=1\n");
@@ -282,44 +204,6 @@ TEST_F(InPlace, AReadWaitsForARewriteInPlaceToEnd) {
 
 // ---- The fault seam: file_rewriter killed at each step ----
 
-// The program and the seam, copied where the other user can reach them.
-class CutRewrite : public InPlace {
- protected:
-  void SetUp() override {
-    InPlace::SetUp();
-    const fs::path bin = root / "bin";
-    program = bin / "file_rewriter";
-    shim = bin / "fault_shim.so";
-    fs::create_directories(bin);
-    fs::permissions(bin, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    fs::copy_file(KORALI_FILE_REWRITER, program);
-    fs::copy_file(KORALI_FAULT_SHIM, shim);
-  }
-
-  // Runs file_rewriter as the user, stopped at `step` (none: runs to its end); its exit code,
-  // -1 when it was killed.
-  int rewriter(const std::vector<std::string>& args, const std::string& step = "", int count = 1) const {
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> env{
-        "LD_PRELOAD=" + shim.string(), "KORALI_FAULT=" + step, "KORALI_FAULT_FILE=" + file.string(),
-        "KORALI_FAULT_COUNT=" + std::to_string(count),
-        // The seam is loaded before the sanitizers' runtime of a sanitized build.
-        std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") + "verify_asan_link_order=0"};
-    return testing::InPlaceUser::exitCode(user->start(argv, env));
-  }
-  int write(const std::string& contents, const std::string& step = "", int count = 1) const {
-    const fs::path given = root / "bin" / "contents";
-    writeFile(given, contents);
-    fs::permissions(given, fs::perms::others_read, fs::perm_options::add);
-    return rewriter({"write", file.string(), given.string()}, step, count);
-  }
-  int read(const std::string& step = "") const { return rewriter({"read", file.string()}, step); }
-
-  fs::path program, shim;
-};
-
 enum class Holds { Old, New, Cut };
 
 struct Step {
@@ -408,97 +292,6 @@ TEST_F(CutRewrite, ATornTemporaryIsNeverTakenForAJournal) {
   EXPECT_EQ(write("[A]\nk=1\n"), 0);
   EXPECT_EQ(readFile(file), "[A]\nk=1\n");
   EXPECT_TRUE(journalFolderEntries().empty());
-}
-
-// ---- kill -9 at random moments ----
-
-using Clock = std::chrono::steady_clock;
-
-bool ended(pid_t child) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
-
-timespec modified(const fs::path& file) {
-  struct stat info {};
-  ::stat(file.c_str(), &info);
-  return info.st_mtim;
-}
-
-// Waits until the file's modification time is no longer `before`: its writer has begun to
-// write into it. False when the writer ended first.
-bool writingBegins(const fs::path& file, timespec before, pid_t writer) {
-  for (timespec now = before; now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec; now = modified(file)) {
-    if (ended(writer)) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
-  return true;
-}
-
-// file_rewriter rewrites a 5.6 MB file in place, from one set of settings to the other and
-// back, and is killed: in every other run at a moment drawn over a whole run; in the others
-// aimed at the write, at a moment drawn over one write of those bytes from when it begins
-// (the file's modification time changes). Then file_rewriter opens the file, as the next
-// program does. KORALI_KILL_RUNS sets the runs.
-TEST_F(CutRewrite, KillNineAtRandomMomentsLeavesEveryFileWhole) {
-  const char* given = std::getenv("KORALI_KILL_RUNS");
-  const int runs = given ? std::atoi(given) : 40;
-  const std::string contents[2] = {settingsOf(16000, "um"), settingsOf(15000, "dois, o outro")};
-  writeFile(file, contents[0]);
-  ASSERT_GT(contents[0].size(), 5'000'000u);
-  const fs::path next = root / "bin" / "contents";
-  const auto startWriter = [&](const std::string& bytes) {
-    writeFile(next, bytes);
-    fs::permissions(next, fs::perms::others_read, fs::perm_options::add);
-    return user->start({program.string(), "write", file.string(), next.string()});
-  };
-  // How long a whole run, and one write of the bytes, take: the longest of three.
-  Clock::duration whole{}, oneWrite{};
-  for (int n = 1; n <= 3; ++n) {
-    const auto start = Clock::now();
-    ASSERT_EQ(testing::InPlaceUser::exitCode(startWriter(contents[n % 2])), 0);
-    whole = std::max(whole, Clock::now() - start);
-    const int scratch = ::open((root / "scratch").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const auto begun = Clock::now();
-    ASSERT_EQ(::write(scratch, contents[1].data(), contents[1].size()), static_cast<ssize_t>(contents[1].size()));
-    oneWrite = std::max(oneWrite, Clock::now() - begun);
-    ::close(scratch);
-  }
-  const auto micros = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
-  std::mt19937 random(20);
-  std::uniform_int_distribution<long long> overTheRun(0, micros(whole)), overTheWrite(0, micros(oneWrite));
-  struct Count {
-    int runs = 0, cut = 0, whole = 0;
-  } counts[2];  // at random over the run, aimed at the write
-  for (int run = 0; run < runs; ++run) {
-    const bool aimed = run % 2 == 1;
-    const timespec before = modified(file);
-    const pid_t writer = startWriter(readFile(file) == contents[0] ? contents[1] : contents[0]);
-    ASSERT_GT(writer, 0);
-    if (!aimed) {
-      std::this_thread::sleep_for(std::chrono::microseconds(overTheRun(random)));
-    } else if (writingBegins(file, before, writer)) {
-      std::this_thread::sleep_for(std::chrono::microseconds(overTheWrite(random)));
-    }
-    ::kill(writer, SIGKILL);
-    testing::InPlaceUser::exitCode(writer);
-    Count& count = counts[aimed];
-    ++count.runs;
-    const std::string left = readFile(file);
-    count.cut += left != contents[0] && left != contents[1];
-    EXPECT_EQ(read(), 0);
-    const std::string opened = readFile(file);
-    const bool isWhole = opened == contents[0] || opened == contents[1];
-    count.whole += isWhole;
-    ASSERT_TRUE(isWhole) << "run " << run << ": " << opened.size() << " bytes";
-  }
-  const auto said = [](const Count& count, const char* when) {
-    return std::to_string(count.runs) + " runs killed " + when + ": " + std::to_string(count.cut) +
-           " left the file cut, " + std::to_string(count.whole) + " files whole when opened";
-  };
-  const std::string figures = said(counts[0], "at random over the whole run") + "; " + said(counts[1], "aimed at the write");
-  std::cout << figures << "\n";
-  RecordProperty("figures", figures);
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ bool writingBegins(const fs::path& file, timespec before, pid_t writer) {
   return true;
 }
 
-// file_rewriter rewrites a 5.6 MB file in place, from one set of settings to the other and
-// back, and is killed: in every other run at a moment drawn over a whole run; in the others
-// aimed at the write, at a moment drawn over one write of those bytes from when it begins
-// (the file's modification time changes). Then file_rewriter opens the file, as the next
-// program does. KORALI_KILL_RUNS sets the runs.
+// file_rewriter rewrites a file in place from one set of settings (5.2 MB) to the other
+// (6.5 MB) and back, and is killed: in every other run at a moment drawn over a whole run; in
+// the others aimed at the write, at a moment drawn over one write of those bytes from when it
+// begins (the file's modification time changes). Then file_rewriter opens the file, as the
+// next program does. KORALI_KILL_RUNS sets the runs.
 TEST_F(CutRewrite, KillNineAtRandomMomentsLeavesEveryFileWhole) {
   const char* given = std::getenv("KORALI_KILL_RUNS");
   const int runs = given ? std::atoi(given) : 40;

@@ -30,10 +30,11 @@ function(korali_link_window name no_window)
   endif()
 endfunction()
 
-# korali_gtest(NAME SOURCES... [LIBS ...]): a GoogleTest program whose cases CTest runs one by one.
+# korali_gtest(NAME SOURCES... [LIBS ...] [PROPERTIES ...]): a GoogleTest program whose cases CTest
+# runs one by one, each with the test PROPERTIES given (RUN_SERIAL TRUE: alone).
 # Tests find the build's programs and data through KORALI_BIN_DIR and KORALI_DATA_ROOT.
 function(korali_gtest name)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -43,7 +44,11 @@ function(korali_gtest name)
     "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   # A parameterized case is named by its instance name alone: a printed parameter can be long
   # and, for a pointer or an object's bytes, another on every run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  if(K_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${K_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  endif()
 endfunction()
 
 # korali_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program, build/bin/bench-NAME; not a test.

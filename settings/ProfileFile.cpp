@@ -1,12 +1,12 @@
 #include "settings/ProfileFile.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/system/Files.h"
+#include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 
@@ -127,22 +127,36 @@ bool writableNames(std::string_view section, std::string_view key) {
          trimmedKey.front() != '[';
 }
 
-// UTF-16 or UTF-32 text (with a byte order mark, or ASCII with zero bytes between): our
-// single-byte lines written into it would make it unreadable for every program.
-bool isWideText(std::string_view bytes) {
+// "UTF-16" or "UTF-32" for such text (with a byte order mark, or ASCII with zero bytes
+// between), else empty: our single-byte lines written into it would make it unreadable for
+// every program, and none of its lines reads as a section or a key.
+std::string_view wideEncoding(std::string_view bytes) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
-    return true;
-  return bytes.size() >= 4 && ((at(0) != 0 && at(1) == 0 && at(3) == 0) || (at(0) == 0 && at(1) != 0 && at(2) == 0));
+  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    return "UTF-32";
+  }
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return "UTF-16";
+  if (bytes.size() < 4) return "";
+  if ((at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) || (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0)) {
+    return "UTF-32";
+  }
+  if ((at(0) != 0 && at(1) == 0 && at(3) == 0) || (at(0) == 0 && at(1) != 0 && at(2) == 0)) return "UTF-16";
+  return "";
 }
 
-// Said once per file, as a start-up writes many defaults.
-void reportWideText(const std::string& path) {
+// True for wide text, which is then said to the user (on the console, like every notice), once
+// per file: a start-up reads and writes many settings.
+bool refuseWideText(const std::string& path, std::string_view bytes) {
+  const std::string_view encoding = wideEncoding(bytes);
+  if (encoding.empty()) return false;
   static std::set<std::string> reported;
-  if (!reported.insert(path).second) return;
-  std::cerr << "Korali: " << platform::cp1252ToUtf8(path)
-            << " não é texto de um byte por caractere (UTF-16?); as configurações não são gravadas nele."
-               " Salve-o como texto ANSI (código 1252).\n";
+  if (reported.insert(path).second) {
+    platform::noticeToUser(platform::cp1252("Configuração ignorada: ") + platform::utf8ToCp1252(platform::hostPath(path)) +
+                           platform::cp1252(" está em " + std::string(encoding) +
+                                            ", e o arquivo de configuração precisa ser texto ANSI (Windows-1252). "
+                                            "Valem os valores padrão, e nada é gravado nele, até que seja salvo como ANSI."));
+  }
+  return true;
 }
 
 }  // namespace
@@ -150,8 +164,9 @@ void reportWideText(const std::string& path) {
 std::size_t getPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string& out,
                                     std::size_t bufferSize, std::string_view file) {
-  const std::optional<std::string> bytes = platform::readWholeFile(resolveFile(file));
-  if (!bytes) return copyCut(defaultValue, out, bufferSize);
+  const std::string path = resolveFile(file);
+  const std::optional<std::string> bytes = platform::readWholeFile(path);
+  if (!bytes || refuseWideText(path, *bytes)) return copyCut(defaultValue, out, bufferSize);
   const std::vector<Line> lines = splitLines(*bytes);
   const Place place = locate(lines, section, key);
   if (place.key == Place::npos) return copyCut(defaultValue, out, bufferSize);
@@ -169,10 +184,7 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
   const std::optional<std::string> existing = platform::readWholeFile(path);
   if (!existing && platform::fileExists(path)) return false;  // never replace what could not be read
   std::string bytes = existing ? *existing : std::string();
-  if (isWideText(bytes)) {
-    reportWideText(path);
-    return false;
-  }
+  if (refuseWideText(path, bytes)) return false;
 
   const std::vector<Line> lines = splitLines(bytes);
   const Place place = locate(lines, section, key);

@@ -26,6 +26,9 @@ struct ProgramHelp {
 inline constexpr std::string_view kSettingsEnvironment =
     "  XDG_CONFIG_HOME, HOME  a configuração fica em $XDG_CONFIG_HOME/Korali/Korali.ini\n"
     "                         (sem XDG_CONFIG_HOME, em $HOME/.config/Korali/Korali.ini)\n"
+    "  XDG_STATE_HOME         a cópia de segurança de uma configuração regravada no lugar\n"
+    "                         fica em $XDG_STATE_HOME/Korali (sem XDG_STATE_HOME, em\n"
+    "                         $HOME/.local/state/Korali)\n"
     "  KORALI_DATA_ROOT       a raiz dos dados, que faz as vezes do drive C: (padrão:\n"
     "                         <pasta do programa>/../share/korali)\n"
     "  KORALI_DRIVE_X         a pasta que faz as vezes do drive X: (X é a letra do drive)\n"

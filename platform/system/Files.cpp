@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
+#include "platform/system/RewriteJournal.h"
+#include "platform/system/Text.h"
 
 namespace korali::platform {
 namespace {
@@ -79,25 +83,154 @@ bool writeAllAt(int fd, std::string_view contents) {
          ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0;
 }
 
-// Without a temporary beside it the file can only be rewritten where it is; the old bytes are
-// put back if the new ones do not all go in.
+bool readAllFromStart(int fd, std::string& bytes) { return ::lseek(fd, 0, SEEK_SET) == 0 && readAll(fd, bytes); }
+
+bool syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// The folder and those above it that are missing, made private to the user (as the state
+// folder should be); each new one synced into its parent, so that a journal in it outlives a
+// power loss.
+bool makePrivateFolders(const fs::path& folder) {
+  fs::path made;
+  for (const fs::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0) {
+      if (!syncFolder(made.parent_path())) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  std::error_code error;
+  return fs::is_directory(folder, error);
+}
+
+// Our writers and readers of one file take turns through a lock on it (other programs do not
+// take it): a rewrite in place, and the repair of a cut one, hold it (exclusive) from start to
+// end, and a read holds it shared, so that it never sees a rewrite half done. A holder is
+// quick, so a lock held longer is not waited for.
+constexpr int kLockTries = 500;
+constexpr useconds_t kLockPause = 10000;  // 5 s in all
+
+bool lockFile(int fd, int kind = LOCK_EX) {
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    if (::flock(fd, kind | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;  // a file system without locks: go on unlocked
+    ::usleep(kLockPause);
+  }
+  return false;
+}
+
+// With the file locked: puts the old bytes back when its journal tells of a rewrite that was
+// cut, then removes the journal. A journal that is not whole was torn before the rewrite
+// began (it becomes visible only whole, by a rename) and goes too; one whose file was written
+// since by another program goes, and the file stays; another file's journal is left alone.
+void repairLocked(int fd, const std::string& path, const std::string& journal) {
+  const int journalFd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (journalFd < 0) return;  // none: the usual case
+  struct stat info {};
+  std::string bytes;
+  const bool ours = ::fstat(journalFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  const bool read = ours && readAll(journalFd, bytes);
+  ::close(journalFd);
+  if (!read) return;
+  if (const std::optional<JournalEntry> entry = decodeJournal(bytes)) {
+    if (entry->path != path) return;
+    std::string current;
+    if (!readAllFromStart(fd, current)) return;
+    if (rewriteState(current, *entry) == RewriteState::Cut && !(writeAllAt(fd, entry->oldBytes) && ::fsync(fd) == 0)) {
+      return;  // the journal stays for the next try
+    }
+  }
+  ::unlink(journal.c_str());
+}
+
+// Called before the file is read or replaced: one look for a journal when there is none.
+void repairCutRewrite(const std::string& realPath) {
+  const std::string journal = journalPath(realPath);
+  struct stat info {};
+  if (journal.empty() || ::lstat(journal.c_str(), &info) != 0) return;
+  const int fd = ::open(realPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;  // left to a program that may write the file
+  if (lockFile(fd)) repairLocked(fd, realPath, journal);
+  ::close(fd);
+}
+
+// The journal made whole and durable before the file is touched: written beside its name,
+// synced, renamed to it, its folder synced. Mode 0600: it holds the settings.
+bool writeJournal(const std::string& journal, std::string_view bytes) {
+  const fs::path target(journal);
+  if (!makePrivateFolders(target.parent_path())) return false;
+  removeStaleTemporaries(target);
+  std::string temp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  (void)::flock(fd, LOCK_EX);  // marks it as being written (see isStaleTemporary)
+  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), journal.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (syncFolder(target.parent_path())) return true;
+  ::unlink(journal.c_str());
+  return false;
+}
+
+// Said once per file: what the user sets there is not kept, and why.
+void reportNoJournal(const std::string& path, const std::string& journal) {
+  static std::set<std::string> reported;
+  if (!reported.insert(path).second) return;
+  const std::string why =
+      journal.empty() ? "não há pasta para a cópia de segurança que permite regravá-lo no lugar (defina XDG_STATE_HOME ou HOME)"
+                      : "a cópia de segurança que permite regravá-lo no lugar não pôde ser guardada em " +
+                            fs::path(journal).parent_path().string();
+  noticeToUser(utf8ToCp1252("Configuração não gravada em " + path + ": a pasta dele não aceita gravação, e " + why + "."));
+}
+
+// Without a temporary beside it the file can only be rewritten where it is. A journal keeps
+// the old and new bytes first, so that after a kill or a power loss at any step the next
+// program that opens the file finds it whole, old or new; without a journal it is not written.
+// The old bytes are put back at once when the new ones do not all go in.
+bool rewriteLocked(int fd, const std::string& path, std::string_view contents) {
+  const std::string journal = journalPath(path);
+  if (!journal.empty()) repairLocked(fd, path, journal);  // the old bytes must be whole
+  std::string old;
+  if (!readAllFromStart(fd, old)) return false;
+  if (journal.empty() || !writeJournal(journal, encodeJournal(path, old, contents))) {
+    reportNoJournal(path, journal);
+    return false;
+  }
+  const bool ok = writeAllAt(fd, contents) && ::fsync(fd) == 0;
+  // Its removal needs no sync: a journal that comes back finds the file whole and goes.
+  if (ok || (writeAllAt(fd, old) && ::fsync(fd) == 0)) ::unlink(journal.c_str());
+  return ok;
+}
+
 bool rewriteInPlace(const std::string& path, std::string_view contents) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string old;
-  if (!readAll(fd, old)) {
-    ::close(fd);
-    return false;
-  }
-  bool ok = writeAllAt(fd, contents) && ::fsync(fd) == 0;
-  if (!ok) writeAllAt(fd, old);
-  ok = ::close(fd) == 0 && ok;
-  return ok;
+  const bool ok = lockFile(fd) && rewriteLocked(fd, path, contents);
+  return ::close(fd) == 0 && ok;
+}
+
+// The path with its symbolic links followed (the file a rename must replace, and the name its
+// journal is known by); as it is when it does not resolve.
+std::string realPathOf(const std::string& path) {
+  std::error_code error;
+  const fs::path real = fs::canonical(path, error);
+  return error ? path : real.string();
 }
 
 bool replaceExisting(const std::string& path, const struct stat& old, std::string_view contents) {
   const fs::path target(path);
   if (::access(target.parent_path().c_str(), W_OK | X_OK) != 0) return rewriteInPlace(path, contents);
+  repairCutRewrite(path);
   removeStaleTemporaries(target);
   std::string temp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -116,11 +249,13 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
 }  // namespace
 
 std::optional<std::string> readWholeFile(std::string_view systemPath) {
-  const std::string path = hostPath(systemPath);
+  const std::string path = realPathOf(hostPath(systemPath));
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
+  repairCutRewrite(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  (void)lockFile(fd, LOCK_SH);  // read all the same when it is not had
   std::string bytes;
   const bool complete = readAll(fd, bytes);
   ::close(fd);
@@ -129,10 +264,7 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
 }
 
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
-  std::string path = hostPath(systemPath);
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  if (!error) path = real.string();
+  const std::string path = realPathOf(hostPath(systemPath));
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return errno == ENOENT && createNew(path, contents);
   // The rename below would also replace a file its owner made read-only.

@@ -8,15 +8,21 @@
 
 namespace korali::platform {
 
-// The file's bytes; nothing when it cannot be opened or is not a regular file.
+// The file's bytes; nothing when it cannot be opened or is not a regular file. A rewrite in
+// place of it that was cut (see below) is repaired first.
 std::optional<std::string> readWholeFile(std::string_view systemPath);
 
 // Makes contents the file's bytes. An existing file is replaced at once (written beside it,
 // then renamed over it, keeping its permissions; a symbolic link is followed), so a reader
 // never sees half a file and a failed write leaves the old one. A writable file in a folder
-// one cannot write is rewritten in place instead, put back as it was when that fails.
-// Temporaries of earlier writes that were killed are removed. Fails without effect when the
-// folder does not exist, or neither the file nor its folder can be written.
+// one cannot write is rewritten in place instead, put back as it was when that fails; its old
+// and new bytes are first kept whole in a journal in the user's state folder
+// (platform/system/RewriteJournal.h), from which the next reader or writer of the file puts
+// the old bytes back when a kill or a power loss cut the rewrite. Without a journal (no state
+// folder, or one that cannot be written) such a file is not written, and the user is told once
+// (platform/system/Notices.h). Temporaries of earlier writes that were killed are removed.
+// Fails without effect when the folder does not exist, or neither the file nor its folder can
+// be written.
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents);
 
 }  // namespace korali::platform

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/system/Notices.h"
+#include "platform/system/Text.h"
+#include "tests/settings/InPlaceUser.h"
 #include "tests/settings/TempFolders.h"
 
 namespace korali {
@@ -202,25 +206,40 @@ TEST_F(ProfileFile, AUtf8ByteOrderMarkHidesNothingAndStays) {
   EXPECT_EQ(readFile(ini()), "\xEF\xBB\xBF[TRADUTOR]\r\nk=2\r\nnovo=3\r\n");
 }
 
-TEST_F(ProfileFile, RefusesToWriteIntoWideTextAndSaysWhy) {
-  const std::string wide[] = {
-      std::string("\xFF\xFE[\0A\0]\0\r\0\n\0", 12),  // UTF-16LE with its mark
-      std::string("\xFE\xFF\0[\0A\0]", 8),             // UTF-16BE with its mark
-      std::string("[\0A\0]\0\r\0\n\0k\0=\0\x31\0", 16),  // UTF-16LE without a mark
-      std::string("\0[\0A\0]\0\r\0\n", 10),             // UTF-16BE without a mark
+// Wide text is never written into, and reads give the defaults; the user is told once which
+// file (by its path on this system) and why, in a notice, which the console shows.
+std::vector<std::string> noticesShown;
+void showNotice(std::string_view text) { noticesShown.emplace_back(text); }
+
+TEST_F(ProfileFile, RefusesWideTextAndSaysWhichFileAndWhy) {
+  const std::pair<std::string, std::string> wide[] = {
+      {std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x31\0", 16), "UTF-16"},  // UTF-16LE with its mark
+      {std::string("\xFE\xFF\0[\0A\0]", 8), "UTF-16"},                         // UTF-16BE with its mark
+      {std::string("[\0A\0]\0\r\0\n\0k\0=\0\x31\0", 16), "UTF-16"},         // UTF-16LE without a mark
+      {std::string("\0[\0A\0]\0\r\0\n", 10), "UTF-16"},                        // UTF-16BE without a mark
+      {std::string("\xFF\xFE\0\0[\0\0\0A\0\0\0", 12), "UTF-32"},              // UTF-32LE with its mark
+      {std::string("\0\0\0[\0\0\0A\0\0\0]", 12), "UTF-32"},                   // UTF-32BE without a mark
   };
+  platform::setNoticeSink(showNotice);
   int n = 0;
-  for (const std::string& bytes : wide) {
+  for (const auto& [bytes, encoding] : wide) {
     const std::string name = "wide" + std::to_string(++n) + ".ini";
     writeFile(drive / name, bytes);
+    noticesShown.clear();
     ::testing::internal::CaptureStderr();
+    EXPECT_EQ(read("A", "k", "padrão", 80, "c:\\" + name), "padrão");
     EXPECT_FALSE(writePrivateProfileString("A", "k", "2", "c:\\" + name));
     EXPECT_FALSE(writePrivateProfileString("A", "j", "3", "c:\\" + name));
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(drive / name), bytes);
-    EXPECT_NE(said.find("UTF-16"), std::string::npos) << said;
-    EXPECT_EQ(said.find("UTF-16"), said.rfind("UTF-16")) << "said once: " << said;
+    const std::string expected = "Configuração ignorada: " + (drive / name).string() + " está em " + encoding +
+                                 ", e o arquivo de configuração precisa ser texto ANSI (Windows-1252). Valem os "
+                                 "valores padrão, e nada é gravado nele, até que seja salvo como ANSI.";
+    EXPECT_EQ(said, "korali: " + expected + "\n");
+    ASSERT_EQ(noticesShown.size(), 1u) << "once";
+    EXPECT_EQ(noticesShown[0], platform::cp1252(expected));
   }
+  platform::setNoticeSink(nullptr);
 }
 
 // A write killed between its temporary and the rename leaves ".Korali.ini.XXXXXX"; the next
@@ -248,33 +267,6 @@ TEST_F(ProfileFile, RemovesStaleTemporariesOfKilledWrites) {
   EXPECT_EQ(readFile(ini()), "[A]\nk=2\n");
 }
 
-// Runs the write as a user who may write the file but not its folder: the test's own user
-// when that is not root, else nobody in a child process.
-bool writeAsUserWithoutTheFolder(const std::filesystem::path& folder, const std::filesystem::path& file,
-                                 const std::function<bool()>& write) {
-  if (::geteuid() != 0) {
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool ok = write();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    return ok;
-  }
-  constexpr uid_t kNobody = 65534;
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
-  for (auto up = folder; up != up.root_path() && up.has_relative_path(); up = up.parent_path()) {
-    if (up == std::filesystem::temp_directory_path()) break;
-    std::filesystem::permissions(up, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-  }
-  if (::chown(file.c_str(), kNobody, kNobody) != 0) return false;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-    ::_exit(dropped && ::access(folder.c_str(), W_OK) != 0 && write() ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(ProfileFile, AFileInAFolderOneCannotWriteIsRewrittenInPlace) {
   const std::filesystem::path folder = root / "somente-leitura";
   const std::filesystem::path file = folder / "Korali.ini";
@@ -286,13 +278,16 @@ TEST_F(ProfileFile, AFileInAFolderOneCannotWriteIsRewrittenInPlace) {
   };
   const auto before = inode();
   const std::string path = file.string();
-  EXPECT_TRUE(writeAsUserWithoutTheFolder(folder, file, [&] {
+  const testing::InPlaceUser user(folder, file, state);
+  ASSERT_TRUE(user.ready());
+  EXPECT_TRUE(user.run([&] {
     return writePrivateProfileString("A", "k", "22", path) && writePrivateProfileString("A", "j", "", path) &&
            writePrivateProfileString("A", "k", "", path);
   }));
   EXPECT_EQ(readFile(file), "[A]\nk=\nj=\n; nota\n");  // longer, then shorter: no stale tail
   EXPECT_EQ(inode(), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(state / "Korali")) << "no journal left";
 }
 
 }  // namespace

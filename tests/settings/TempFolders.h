@@ -1,5 +1,5 @@
-// A private temporary tree for one test: drive C:, the Windows folder and AppData point
-// into it, so that tests never touch the user's files and can run in parallel.
+// A private temporary tree for one test: drive C:, the Windows folder, AppData and the state
+// folder point into it, so that tests never touch the user's files and can run in parallel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,10 +20,12 @@ class TempFolders : public ::testing::Test {
     drive = root / "c";
     windows = root / "windows";
     appData = root / "appdata";
+    state = root / "state";
     for (const auto& folder : {drive, windows, appData}) std::filesystem::create_directories(folder);
     setenv("KORALI_DRIVE_C", drive.c_str(), 1);
     setenv("KORALI_WINDOWS_DIR", windows.c_str(), 1);
     setenv("XDG_CONFIG_HOME", appData.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);  // made when a rewrite in place needs it
     for (Saved& saved : saved_) {
       const char* value = getenv(saved.name);
       saved.present = value != nullptr;
@@ -44,7 +46,7 @@ class TempFolders : public ::testing::Test {
   static void writeFile(const std::filesystem::path& path, const std::string& bytes) { writeFileAt(path, bytes); }
   static std::string readFile(const std::filesystem::path& path) { return readFileAt(path); }
 
-  std::filesystem::path root, drive, windows, appData;
+  std::filesystem::path root, drive, windows, appData, state;
 
  private:
   TempFolder folder_{"settings"};

@@ -89,6 +89,32 @@ TEST_F(KoraliWifi, WithoutTheServiceSaysSoAndEndsInFailure) {
   EXPECT_TRUE(audible(run.sound));
 }
 
+// A settings file saved in UTF-16 is named on the screen, with why, before the report; the
+// voice then speaks from its default folders.
+TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : testing::VoiceFixture::voiceSettings()) wide += {c, '\0'};
+  voice.writeSettings(wide);
+  std::filesystem::create_directories(voice.hostFile("c/lumira/som"));
+  for (const char* folder : {"letras", "difones"}) {
+    std::filesystem::create_directory_symlink(voice.hostFile(std::string("c/") + folder),
+                                              voice.hostFile(std::string("c/lumira/som/") + folder));
+  }
+  const std::string recorded = test::kReportOpening +
+                               platform::cp1252("+ Não foi possível abrir a interface de redes móveis\n") +
+                               test::kReportClosing;
+  std::vector<std::size_t> waits = linesBeforeEachWait(recorded);
+  for (std::size_t& lines : waits) ++lines;  // the notice's line comes first
+  const ProgramRun run = runProgram(voice, "none", waits);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.screen, "Configuração ignorada: " + voice.hostFile("config/Korali/Korali.ini") +
+                            " está em UTF-16, e o arquivo de configuração precisa ser texto ANSI (Windows-1252). "
+                            "Valem os valores padrão, e nada é gravado nele, até que seja salvo como ANSI.\n" +
+                            platform::cp1252ToUtf8(test::screenForm(recorded)));
+  EXPECT_TRUE(audible(run.sound));
+  EXPECT_EQ(voice.settingsText(), wide);
+}
+
 // Enter held down, as `yes '' | korali-wifi` types it: the report still ends whole and cleanly
 // (the reader of standard input used to crash the exit, and to queue the flood in memory).
 TEST_F(KoraliWifi, AFloodOfEnterEndsTheReportCleanly) {

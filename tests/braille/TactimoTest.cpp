@@ -56,11 +56,16 @@ class Tactimo : public testing::BrailleFixture {
     return server.readLine(line) ? platform::utf8ToCp1252(line) : "(nothing printed)";
   }
 
-  // The lines the server wrote to standard error.
-  std::vector<std::string> logged() const {
-    std::istringstream text(readFile(log));
+  // The lines the server wrote to standard error, once there are at least `count` (or after
+  // five seconds): a busy machine may run the server's write after the test's next step.
+  std::vector<std::string> logged(std::size_t count = 0) const {
     std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (int i = 0; i < 100 && (i == 0 || lines.size() < count); ++i) {
+      if (i > 0) std::this_thread::sleep_for(50ms);
+      std::istringstream text(readFile(log));
+      lines.clear();
+      for (std::string line; std::getline(text, line);) lines.push_back(line);
+    }
     return lines;
   }
 
@@ -138,8 +143,9 @@ TEST_F(Tactimo, ServesOnlyItsOwnUser) {
     ASSERT_TRUE(sendBrailleLine(row("dono")));
     EXPECT_EQ(printed(), row("dono"));
     closeBrailleLink();
-    const std::vector<std::string> lines = logged();  // the probes that found the server listening are not in it
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(&c - cases + 1));
+    const std::size_t refusals = static_cast<std::size_t>(&c - cases + 1);
+    const std::vector<std::string> lines = logged(refusals);  // the probes that found the server listening are not in it
+    ASSERT_EQ(lines.size(), refusals) << (lines.empty() ? std::string() : lines.back());
     EXPECT_EQ(lines.back().rfind("tactimo: conexão recusada (porta ", 0), 0U) << lines.back();
     EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
   }

@@ -160,23 +160,29 @@ void repairCutRewrite(const std::string& realPath) {
   ::close(fd);
 }
 
-// The journal made whole and durable before the file is touched: written beside its name,
-// synced, renamed to it, its folder synced. Mode 0600: it holds the settings.
-bool writeJournal(const std::string& journal, std::string_view bytes) {
-  const fs::path target(journal);
-  if (!makePrivateFolders(target.parent_path())) return false;
+// The bytes in a locked temporary beside target, renamed over it: readers see the old file or
+// the new one, never half of one. The temporary takes the owner's ids when given (which may
+// fail for another owner; the mode still holds) and, when durable, is synced before the rename.
+bool writeByRename(const fs::path& target, std::string_view contents, mode_t mode, const struct stat* owner,
+                   bool durable) {
   removeStaleTemporaries(target);
   std::string temp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   (void)::flock(fd, LOCK_EX);  // marks it as being written (see isStaleTemporary)
-  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (owner != nullptr) (void)!::fchown(fd, owner->st_uid, owner->st_gid);
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && (!durable || ::fsync(fd) == 0);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), journal.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// The journal made whole and durable before the file is touched: written beside its name,
+// synced, renamed to it, its folder synced. Mode 0600: it holds the settings.
+bool writeJournal(const std::string& journal, std::string_view bytes) {
+  const fs::path target(journal);
+  if (!makePrivateFolders(target.parent_path()) || !writeByRename(target, bytes, 0600, nullptr, true)) return false;
   if (syncFolder(target.parent_path())) return true;
   ::unlink(journal.c_str());
   return false;
@@ -231,19 +237,9 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
   const fs::path target(path);
   if (::access(target.parent_path().c_str(), W_OK | X_OK) != 0) return rewriteInPlace(path, contents);
   repairCutRewrite(path);
-  removeStaleTemporaries(target);
-  std::string temp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  (void)::flock(fd, LOCK_EX);  // marks it as being written (see isStaleTemporary)
-  (void)!::fchown(fd, old.st_uid, old.st_gid);  // may fail for another owner; the mode still holds
   // No fsync: a start-up writes many defaults, and the rename alone keeps readers from
   // ever seeing half a file.
-  bool ok = ::fchmod(fd, old.st_mode & 07777) == 0 && writeAll(fd, contents);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return writeByRename(target, contents, old.st_mode & 07777, &old, false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/speechd/SpeechDispatcher.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -325,11 +326,35 @@ pid_t daemonProcess(const std::string& socketPath) {
   return peerProcess(watchFd);
 }
 
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* folder = opendir(tasks.c_str())) {
+    while (const dirent* task = readdir(folder)) {
+      if (task->d_name[0] == '.') continue;
+      FILE* list = std::fopen((tasks + "/" + task->d_name + "/children").c_str(), "r");
+      if (list == nullptr) continue;
+      for (int child; std::fscanf(list, "%d", &child) == 1;) children.push_back(child);
+      std::fclose(list);
+    }
+    closedir(folder);
+  }
+  return children;
+}
+
+// A daemon that cannot play waits for its output module, which waits for a sound server
+// that is not there, and so does not end on SIGTERM by itself: its modules, ours too since
+// we started it, are ended first, and the daemon at last if it still lingers.
 void stopOurDaemon() {
   if (ourDaemon <= 0) return;
-  kill(ourDaemon, SIGTERM);
-  kill(ourDaemon, SIGCONT);  // a stopped one takes it when it goes on
+  const pid_t daemon = ourDaemon;
   ourDaemon = 0;
+  kill(daemon, SIGTERM);
+  kill(daemon, SIGCONT);  // a stopped one takes it when it goes on
+  for (const pid_t module : childrenOf(daemon)) kill(module, SIGKILL);
+  const auto start = Clock::now();
+  while (kill(daemon, 0) == 0 && Clock::now() - start < seconds(2)) std::this_thread::sleep_for(milliseconds(20));
+  if (kill(daemon, 0) == 0) kill(daemon, SIGKILL);
 }
 
 bool configure(SPDConnection* c) {

@@ -88,8 +88,9 @@ PrivateSpeechd::PrivateSpeechd(const std::string& configHome, SpeechdSound sound
   char program[] = "speech-dispatcher";
   char single[] = "-s";
   char timeout[] = "-t";
-  // Left behind by a test that dies, it ends itself once no client has come for a while.
-  char idle[] = "30";
+  // Left behind by a test that dies, it ends itself once no client has come for a while;
+  // long enough for a suite's daemon to outlast the tests between those that use it.
+  char idle[] = "300";
   char* argv[] = {program, single, timeout, idle, nullptr};
   if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) {
     pid_ = -1;

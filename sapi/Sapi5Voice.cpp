@@ -53,14 +53,15 @@ void forgetAll() {
 }
 
 std::string whyNoService() {
+  const char* why = "o speech-dispatcher recusou o pedido";
   switch (speechd::failure()) {
-    case speechd::Failure::NoLibrary: return platform::cp1252("a biblioteca do speech-dispatcher (libspeechd2) não está instalada");
-    case speechd::Failure::NoDaemon: return platform::cp1252("o speech-dispatcher não está rodando e não pôde ser iniciado");
-    case speechd::Failure::Hung: return platform::cp1252("o speech-dispatcher não responde");
-    case speechd::Failure::Gone: return platform::cp1252("o speech-dispatcher foi encerrado");
+    case speechd::Failure::NoLibrary: why = "a biblioteca do speech-dispatcher (libspeechd2) não está instalada"; break;
+    case speechd::Failure::NoDaemon: why = "o speech-dispatcher não está rodando e não pôde ser iniciado"; break;
+    case speechd::Failure::Hung: why = "o speech-dispatcher não responde"; break;
+    case speechd::Failure::Gone: why = "o speech-dispatcher foi encerrado"; break;
     case speechd::Failure::None: break;
   }
-  return platform::cp1252("o speech-dispatcher recusou o pedido");
+  return platform::cp1252(why);
 }
 
 struct InstanceState {
@@ -181,7 +182,8 @@ bool sapi5IsSpeaking(const Sapi5Instance& instance) {
     ask = texts.watch.askDue(now);
   }
   if (hearing == Hearing::Mute) {
-    return lose(s, platform::cp1252("o speech-dispatcher começou a falar e não terminou; o som não está saindo"), true);
+    return lose(s, platform::cp1252("o speech-dispatcher começou a falar e não terminou; o som não está saindo"),
+                true);
   }
   if (hearing == Hearing::Waited) {
     return lose(s, platform::cp1252("o speech-dispatcher não começou a falar em 30 segundos"), true);

@@ -100,7 +100,8 @@ bool load() {
            find(handle, "spd_set_synthesis_voice", lib.voice) &&
            find(handle, "spd_set_language", lib.language) &&
            find(handle, "spd_list_synthesis_voices", lib.listVoices) &&
-           find(handle, "free_spd_voices", lib.freeVoices) && find(handle, "spd_execute_command_with_reply", lib.commandWithReply);
+           find(handle, "free_spd_voices", lib.freeVoices) &&
+           find(handle, "spd_execute_command_with_reply", lib.commandWithReply);
   return loaded;
 }
 
@@ -145,19 +146,22 @@ void holdBrokenPipe() {
 // the library waits for the daemon's replies without a bound (and can miss the wake-up of a
 // reply that never comes). Nothing when the call did not return in time; it may still
 // return later, into memory of its own.
+// `late` gets a result that came after the wait was over.
 template <typename R>
-std::optional<R> within(Clock::duration limit, std::function<R()> call) {
+std::optional<R> within(Clock::duration limit, std::function<R()> call, void (*late)(R&) = nullptr) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<R> result;
+    bool waited = false;
   };
   auto shared = std::make_shared<Shared>();
   try {
-    std::thread([shared, call = std::move(call)] {
+    std::thread([shared, late, call = std::move(call)] {
       holdBrokenPipe();
       R result = call();
       std::lock_guard lock(shared->mutex);
+      if (shared->waited && late != nullptr) late(result);
       shared->result = std::move(result);
       shared->done.notify_all();
     }).detach();
@@ -166,13 +170,15 @@ std::optional<R> within(Clock::duration limit, std::function<R()> call) {
   }
   std::unique_lock lock(shared->mutex);
   shared->done.wait_for(lock, limit, [&] { return shared->result.has_value(); });
+  shared->waited = true;
   return shared->result;
 }
 
-// Connections given up on: a call may still be inside one, so it is never freed.
+// Connections given up on: a call may still be inside one, so it is never freed (nor is the
+// list, which holds them to the end).
 std::vector<SPDConnection*>& givenUp() {
-  static std::vector<SPDConnection*> connections;
-  return connections;
+  static auto* connections = new std::vector<SPDConnection*>;
+  return *connections;
 }
 
 // A daemon that does not answer in time is left: its socket is shut, which ends the
@@ -287,8 +293,10 @@ void atProgramEnd() {
   if (connection != nullptr) giveUp(Failure::Gone);
 }
 
-// Once, at the first connection: a handler installed later (the console's) replaces ours and
-// ends the program through its exit steps, which cancel just the same.
+// Once, when the first text goes out: by then a console has opened its window and put in
+// its own handlers (the window's toolkit only does so where it finds none), which ours end
+// with; one put in later replaces ours and ends the program through its exit steps, which
+// cancel just the same.
 void cancelAtEveryEnd() {
   static bool installed = false;
   if (installed) return;
@@ -375,6 +383,9 @@ bool connect(const std::string& socketPath, Clock::duration limit) {
                                  path.empty() ? nullptr : &address, 1, &error);
     std::free(error);
     return {c, c != nullptr && configure(c)};
+  }, [](Opened& late) {
+    // The daemon answered after all, when it was already given up.
+    if (late.first != nullptr) lib.close(late.first);
   });
   if (!opened || opened->first == nullptr) {
     lastFailure = opened ? Failure::NoDaemon : Failure::Hung;
@@ -405,7 +416,6 @@ bool open(Listener l) {
   listener.store(l);
   if (!running) ourDaemon = daemonProcess(socketPath);
   lastFailure = Failure::None;
-  cancelAtEveryEnd();
   armExitCancel();
   return connection != nullptr;
 }
@@ -482,6 +492,7 @@ bool setRate(int rate) {
 // never sound over it. A text or notification of another client being spoken gives way.
 int say(const std::string& utf8Text) {
   if (!alive()) return -1;
+  cancelAtEveryEnd();
   const Clock::duration limit = kReplyLimit + seconds(utf8Text.size() / kBytesPerSecond);
   return guarded<int>(limit, [utf8Text](SPDConnection* c) { return lib.say(c, SPD_MESSAGE, utf8Text.c_str()); })
       .value_or(-1);

@@ -276,19 +276,18 @@ TEST_F(KoraliWifiSystemVoice, EveryEndCancelsTheProgramsOwnTextsAndOnlyThose) {
     testing::SsipClient reader(daemon->socketPath(), "message");
     const int cancelsBefore = daemon->countInLog("Cancel received");
     int theirs = -1;
-    // At the first network's fifth line the screen reader starts a long text; the sixth
-    // line queues behind it, and the program then waits for Enter.
-    const ProgramRun run = runProgram(folder.file("report.wav"), 0, "Sinal: 81%", "", [&](int inputFd) {
+    // As the first network's last line shows, the screen reader starts a long text; the
+    // line queues behind it (or, said first, is over), and the program waits for Enter.
+    const ProgramRun run = runProgram(folder.file("report.wav"), 0, "Algoritmos", "", [&](int inputFd) {
       theirs = reader.say(testing::longSpeech(30));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       if (c.signal != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(runningProgram(), c.signal);
       } else {
         const std::string close = "{Close}";
         EXPECT_EQ(write(inputFd, close.data(), close.size()), static_cast<ssize_t>(close.size()));
       }
     });
-    EXPECT_TRUE(screenSays(run, "Algoritmos")) << c.name;
     ASSERT_TRUE(reader.waitFor(theirs, 702, std::chrono::milliseconds(30000)))
         << c.name << ": " << (reader.reports(theirs).empty() ? 0 : reader.reports(theirs).back().code);
     const int spokenAfterTheirs = daemon->textsSpoken();

@@ -181,13 +181,15 @@ std::vector<SPDConnection*>& givenUp() {
   return *connections;
 }
 
+void cancelOwnMessages(int answerMs);
+
 // A daemon that does not answer in time is left: its socket is shut, which ends the
 // library's reading thread, and the connection is kept, unused, for the call still in it.
 // A list call reads a missing answer as text, so its socket is left open for it.
 enum class Socket { shut, leftForTheCall };
 
 void giveUp(Failure why, Socket socket = Socket::shut) {
-  exitCancelArmed = false;
+  cancelOwnMessages(0);  // a daemon that goes on later must not speak them then
   listener.store(nullptr);
   if (watchFd >= 0) {
     if (socket == Socket::shut) shutdown(watchFd, SHUT_RDWR);
@@ -221,18 +223,19 @@ void onCancel(size_t id, size_t, SPDNotificationType) { forward(Event::Cancel, i
 // --- cancelling at the end -------------------------------------------------------------------
 
 // Asks the daemon, on a connection of its own, to cancel this program's messages, and waits
-// a little for its answer. Only calls that a signal handler may make: whatever the main
-// connection was doing when the program was told to end, this cuts into none of it.
-void cancelOwnMessages() {
-  if (!exitCancelArmed.load()) return;
-  const int fd = socket(exitCancel.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// up to `answerMs` for its answer. Only calls that a signal handler may make: whatever the
+// main connection was doing, this cuts into none of it. A stopped daemon takes the request
+// when it goes on, even from a connection closed by then.
+void cancelOwnMessages(int answerMs) {
+  if (!exitCancelArmed.exchange(false)) return;
+  const int fd = socket(exitCancel.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&exitCancel.address), exitCancel.addressLength) == 0 &&
       send(fd, exitCancel.request, exitCancel.requestLength, MSG_NOSIGNAL) ==
           static_cast<ssize_t>(exitCancel.requestLength)) {
     pollfd answer{fd, POLLIN, 0};
     char reply[64];
-    if (poll(&answer, 1, 1000) > 0) {
+    if (answerMs > 0 && poll(&answer, 1, answerMs) > 0) {
       [[maybe_unused]] const ssize_t got = read(fd, reply, sizeof reply);
     }
   }
@@ -272,8 +275,7 @@ EndingSignal endingSignals[] = {{SIGTERM, {}}, {SIGHUP, {}}, {SIGINT, {}}};
 // Our messages are cancelled, then the signal does what it did before we came: a console's
 // own handler ends the program through its exit steps, the default ends it at once.
 void onEndingSignal(int number, siginfo_t* info, void* context) {
-  cancelOwnMessages();
-  exitCancelArmed = false;
+  cancelOwnMessages(1000);
   for (EndingSignal& s : endingSignals) {
     if (s.number != number) continue;
     if ((s.previous.sa_flags & SA_SIGINFO) != 0) {
@@ -288,7 +290,7 @@ void onEndingSignal(int number, siginfo_t* info, void* context) {
 }
 
 void atProgramEnd() {
-  cancelOwnMessages();
+  cancelOwnMessages(1000);
   // The library's reading thread must not call into modules that are being torn down.
   if (connection != nullptr) giveUp(Failure::Gone);
 }

@@ -245,7 +245,12 @@ TEST(Sapi5Service, ADaemonThatStopsAnsweringIsGivenUpWithinSeconds) {
     EXPECT_TRUE(troubleSays(kSapi51, "não responde")) << sapi5Trouble(kSapi51);
     EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
     sapi5Finish(kSapi51);
+    // Going on later, the daemon does not speak the text it was given: it was cancelled.
     own.resume();
+    std::this_thread::sleep_for(milliseconds(500));
+    const long played = own.samplesPlayed();
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_EQ(own.samplesPlayed(), played) << stopAfter;
   }
 }
 

@@ -72,11 +72,18 @@ std::vector<Piece> pieces(const std::string& word, const std::vector<uint8_t>& s
         while (n < samples.size() && at + n < sound.size() && sound[at + n] == samples[n]) {
             ++n;
         }
-        // A sample at the cut may agree with the next entry's first one by chance.
-        for (std::size_t back = 0; k + 1 < entries.size() && back <= 4 && back < n; ++back) {
-            if (matches(sound, at + n - back, *entries[k + 1], 16)) {
-                n -= back;
-                break;
+        // Samples at the cut may agree with the next entry's first ones by chance, and a closure
+        // agrees with any silence: the entry ends at the latest place where the next entry's
+        // first sound (after its closure) follows.
+        if (k + 1 < entries.size()) {
+            const std::vector<uint8_t>& next = *entries[k + 1];
+            const auto lead = static_cast<std::size_t>(
+                std::find_if(next.begin(), next.end(), [](uint8_t s) { return s != 128; }) - next.begin());
+            for (std::size_t end = n + 1; end-- > 0;) {
+                if (matches(sound, at + end, next, lead + 16)) {
+                    n = end;
+                    break;
+                }
             }
         }
         found.push_back({keys[k], at, n});
@@ -125,6 +132,7 @@ TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
         {"sábia", "sabia", 0},          {"secretária", "secretaria", 3},
         {"público", "publico", 0},      {"número", "numero", 0},    {"fábrica", "fabrica", 0},
         {"análise", "analise", 1},      {"secretaria", "secretária", 4},
+        {"quata", "quatá", 0},  // $KWA, among the longest units, which a fixed cut shortens least
     };
     for (int speed = 1; speed <= 5; ++speed) {
         double least = 1e9;

@@ -219,8 +219,8 @@ TEST(VoiceJoins, AVoicedStopReachesItsBurstSoon) {
 
 // A phrase is its words as each sounds alone, every boundary marked by the same pause of
 // digital silence, to the sample. The recogniser check heard sentences best with a pause of
-// 150 to 200 samples (400, longer than a stop's closure, cost 3 points of words, and 100 or
-// none lost the boundaries again), so no speed's pause is shorter than 150.
+// 150 to 200 samples (400, longer than a stop's closure, cost 3 points of sentence words; with
+// no pause they were heard worse again), so no speed's pause is shorter than 150.
 TEST(VoiceJoins, EveryWordBoundaryIsThePauseOfItsSpeed) {
     constexpr std::size_t shortestPause = 150;
     for (int speed = 1; speed <= 5; ++speed) {

@@ -274,5 +274,6 @@ def main():
             print("%-24s %6.1f ±%4.1f %6s %6.1f ±%4.1f %6s" % (name, *words, gaps[0], *slots, gaps[1]))
             sys.stdout.flush()
 
+
 if __name__ == "__main__":
     main()

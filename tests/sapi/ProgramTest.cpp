@@ -84,6 +84,14 @@ pid_t runningProgram() {
 
 bool screenSays(const ProgramRun& run, const char* utf8Text) { return run.screen.find(utf8Text) != std::string::npos; }
 
+// The notices of a system voice not heard are said once.
+int systemVoiceNotices(const ProgramRun& run) {
+  const std::string notice = "A voz do sistema";
+  int count = 0;
+  for (auto at = run.screen.find(notice); at != std::string::npos; at = run.screen.find(notice, at + 1)) ++count;
+  return count;
+}
+
 // The sound the capture device was given, in every format it was opened with.
 struct Captured {
   std::size_t builtinBytes = 0;  // 8-bit: the built-in voice and the click
@@ -168,6 +176,8 @@ TEST_F(KoraliWifiSystemVoice, WithoutTheServiceTheBuiltInVoiceSpeaks) {
   useServer("5");
   const ProgramRun run = runProgram(folder.file("report.wav"));
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(screenSays(run, "A voz do sistema não pôde ser usada: o speech-dispatcher não está rodando")) << run.screen;
+  EXPECT_EQ(systemVoiceNotices(run), 1);
   EXPECT_GT(captured(folder).builtinBytes, 0u);
 }
 
@@ -226,6 +236,7 @@ TEST_F(KoraliWifiSystemVoice, AStoppedDaemonIsLeftWithinSeconds) {
     EXPECT_EQ(run.exitCode, 0) << c.name;
     EXPECT_TRUE(screenSays(run, "Fim da varredura de redes")) << c.name;
     EXPECT_TRUE(screenSays(run, c.notice)) << c.name << "\n" << run.screen;
+    EXPECT_EQ(systemVoiceNotices(run), 1) << c.name;
     EXPECT_LT(run.took, std::chrono::seconds(40)) << c.name;
     EXPECT_GT(captured(folder).builtinBytes, 0u) << c.name;
     own.resume();

@@ -415,7 +415,6 @@ bool open(Listener l) {
   const std::string socketPath = socketToConnect();
   const bool running = someoneListens(socketPath);
   if (!connect(socketOfThisSession(), running ? kReplyLimit : kSpawnLimit)) return false;
-  listener.store(l);
   if (!running) ourDaemon = daemonProcess(socketPath);
   lastFailure = Failure::None;
   armExitCancel();

@@ -1,6 +1,7 @@
-// korali-br4-builder [--rate WORDS-A-MINUTE] OUTPUT DIPHONE-LIST: builds the TTS's diphone voice from espeak-ng, one
-// carrier word for every pair of the list, in the list's order (espeak-ng carries state from
-// one call to the next, so a fixed order keeps the voice the same from build to build).
+// korali-br4-builder [--rate WORDS-A-MINUTE] OUTPUT DIPHONE-LIST: builds the TTS's diphone
+// voice from espeak-ng, one carrier word for every pair of the list, in the list's order
+// (espeak-ng carries state from one call to the next, so a fixed order keeps the voice the
+// same from build to build). --rate speaks the carriers at another rate, for measuring.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
   int rate = korali::br4::kCarrierRate;
   if (argc == 5 && std::string(argv[1]) == "--rate") {
     char* end = nullptr;
-    rate = static_cast<int>(std::strtol(argv[2], &end, 10));
-    if (*end != '\0' || rate < 80 || rate > 450) rate = 0;
+    const long asked = std::strtol(argv[2], &end, 10);
+    rate = *end == '\0' && asked >= 80 && asked <= 450 ? static_cast<int>(asked) : 0;
     argv += 2;
     argc -= 2;
   }

@@ -1,11 +1,16 @@
 // Windows: the TCP table with each connection's owning process, and that process's user. A
 // user is told by the last part of its security identifier, its relative id, which is unique
-// among the accounts of one machine or domain.
+// among the accounts of one machine or domain. Wine's table names no owning process; there the
+// host's own table, seen through Wine's Z: drive, tells each socket's host user, and users are
+// host user ids.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/net/SocketOwner.h"
@@ -61,6 +66,43 @@ std::optional<DWORD> owningProcess(const sockaddr_in& local, const sockaddr_in& 
   return std::nullopt;
 }
 
+bool underWine() {
+  static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+// The host's table: "sl local rem st ... uid ...", addresses as 8 hexadecimal digits of the
+// address as stored and 4 of the port. A connection not yet accepted names no owner (SYN_RECV,
+// 03): it is its listener's (LISTEN, 0A); what is left of a closed end (TIME_WAIT, 06) has none.
+std::optional<unsigned> hostSocketUser(const sockaddr_in& local, const sockaddr_in& remote) {
+  std::ifstream table("Z:\\proc\\net\\tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0, uid = 0;
+    if (std::sscanf(line.c_str(), " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u", &localAddress, &localPort,
+                    &remoteAddress, &remotePort, &state, &uid) != 6 ||
+        localAddress != local.sin_addr.s_addr || localPort != ntohs(local.sin_port) ||
+        remoteAddress != remote.sin_addr.s_addr || remotePort != ntohs(remote.sin_port)) {
+      continue;
+    }
+    if (state == 0x03) return hostSocketUser(local, sockaddr_in{});
+    if (state == 0x06) return std::nullopt;
+    return uid;
+  }
+  return std::nullopt;
+}
+
+std::optional<unsigned> hostUser() {
+  std::ifstream status("Z:\\proc\\self\\status");
+  std::string line;
+  unsigned real = 0, effective = 0;
+  while (std::getline(status, line)) {
+    if (std::sscanf(line.c_str(), "Uid: %u %u", &real, &effective) == 2) return effective;
+  }
+  return std::nullopt;
+}
+
 bool endpoints(SocketHandle socket, sockaddr_in& self, sockaddr_in& peer) {
   int selfSize = sizeof self, peerSize = sizeof peer;
   return getsockname(socket, reinterpret_cast<sockaddr*>(&self), &selfSize) == 0 && self.sin_family == AF_INET &&
@@ -72,12 +114,14 @@ bool endpoints(SocketHandle socket, sockaddr_in& self, sockaddr_in& peer) {
 std::optional<unsigned> peerUser(SocketHandle socket) {
   sockaddr_in self{}, peer{};
   if (!endpoints(socket, self, peer)) return std::nullopt;
+  if (underWine()) return hostSocketUser(peer, self);
   const std::optional<DWORD> process = owningProcess(peer, self);
   if (!process) return std::nullopt;
   return processUser(*process);
 }
 
 unsigned ownUser() {
+  if (underWine()) return hostUser().value_or(~0u);
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return ~0u;
   const std::optional<unsigned> user = tokenUser(token);

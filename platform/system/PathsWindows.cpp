@@ -1,7 +1,9 @@
-// Windows: system paths are Windows paths already. Drive C: and the current drive's root stand
-// for the data root, as in the Linux build, so that the data shipped beside the programs is
-// found wherever they were unpacked; host paths are in the ANSI code page, which the narrow
-// file functions of Windows and of the C library take.
+// Windows: system paths are Windows paths already. The data root's own top folders (lumira)
+// stand on drive C: and on the current drive's root, so that the data shipped beside the
+// programs is found wherever they were unpacked while every other path (the user's AppData on
+// C:) is the real one; KORALI_DRIVE_X puts all of drive X in a folder, as in the Linux build.
+// Host paths are in the ANSI code page, which the narrow file functions of Windows and of the
+// C library take.
 #include <windows.h>
 
 #include <cstdlib>
@@ -21,15 +23,21 @@ std::string environment(const char* name) {
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The root a drive letter stands for (ANSI code page), without a trailing separator; empty for a
-// drive that is itself.
-std::string driveRoot(char letter) {
-  const char upper = static_cast<char>(letter & ~0x20);
-  const std::string variable = std::string("KORALI_DRIVE_") + upper;
-  std::string root = environment(variable.c_str());
-  if (root.empty() && upper == 'C') root = dataRoot();
-  while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-  return root;
+std::string withoutTrailingSeparators(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+std::string driveVariable(char letter) {
+  return environment((std::string("KORALI_DRIVE_") + static_cast<char>(letter & ~0x20)).c_str());
+}
+
+// rest ("\lumira\som") below the data root when its first folder is one of the data root's.
+std::string belowDataRoot(const std::string& rest) {
+  const std::string root = withoutTrailingSeparators(dataRoot());
+  const std::size_t end = rest.find('\\', 1);
+  const std::string first = root + rest.substr(0, end);
+  return rest.size() > 1 && GetFileAttributesA(first.c_str()) != INVALID_FILE_ATTRIBUTES ? root + rest : std::string();
 }
 
 // The module file name in the ANSI code page; "" when it does not fit.
@@ -56,13 +64,16 @@ std::string hostPath(std::string_view systemPath) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
-  if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
-    const std::string root = driveRoot(path[0]);
-    if (!root.empty()) return root + path.substr(2);
-  } else if (!path.empty() && path[0] == '\\' && (path.size() < 2 || path[1] != '\\')) {
-    return driveRoot('C') + path;
-  }
-  return path;
+  const bool drive = path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
+  const bool rooted = !path.empty() && path[0] == '\\' && (path.size() < 2 || path[1] != '\\');  // not \\server
+  if (!drive && !rooted) return path;
+  const char letter = drive ? path[0] : 'C';
+  const std::string rest = drive ? path.substr(2) : path;
+  const std::string folder = withoutTrailingSeparators(driveVariable(letter));
+  if (!folder.empty()) return folder + rest;
+  if ((letter & ~0x20) != 'C' || (!rest.empty() && rest[0] != '\\')) return path;
+  const std::string shipped = belowDataRoot(rest);
+  return shipped.empty() ? path : shipped;
 }
 
 std::string dataRoot() {

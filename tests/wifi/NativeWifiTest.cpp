@@ -99,6 +99,7 @@ TEST_F(NativeWifi, NamesAreTakenUpToTheirZeroInCodePage1252) {
       {u"Caf\u00E9 \u20AC", "Café €"},           // the euro sign is one of code page 1252's
       {u"\u0421\u0435\u0442\u044C", "????"},    // letters it lacks
       {u"a\U0001F600b", "a?b"},                  // a surrogate pair is one character
+      {std::u16string{u'a', 0xDC00, u'b', 0xD800}, "a?b?"},  // lone surrogates
       {std::u16string(u"ab\0cd", 5), "ab"},
   };
   for (const Case& c : cases) {

@@ -82,9 +82,9 @@ bool sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   state.toFile = !outputFile.empty();
   state.trouble.clear();
   if (voice == 0) voice = 1;
-  std::unique_ptr<Sapi4Engine> engine = state.next ? std::move(state.next) : makeEspeakEngine();
+  std::unique_ptr<Sapi4Engine> engine = state.next ? std::move(state.next) : makeSystemEngine();
   const std::size_t count = engine ? engine->modes().size() : 0;
-  if (count == 0) return failStart("o espeak-ng não pôde começar: faltam os seus dados ou as suas vozes");
+  if (count == 0) return failStart("o motor de fala não pôde começar: faltam os seus dados ou as suas vozes");
   // The enumerator is stepped voice times; past its end the last mode filled stays.
   const std::size_t mode = std::min<std::size_t>(static_cast<std::size_t>(std::max(voice, 1)), count) - 1;
   if (!engine->select(mode, outputFile, outputDevice(), state.notifySink)) {

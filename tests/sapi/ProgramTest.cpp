@@ -317,7 +317,7 @@ TEST_F(KoraliWifiSystemVoice, TypeFourWithoutItsDataFallsBackAndSaysWhy) {
   const ProgramRun run = runProgram(folder.file("report.wav"));
   unsetenv("ESPEAK_DATA_PATH");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(screenSays(run, "A voz do sistema não pôde ser usada: o espeak-ng não pôde começar")) << run.screen;
+  EXPECT_TRUE(screenSays(run, "A voz do sistema não pôde ser usada: o motor de fala não pôde começar")) << run.screen;
   EXPECT_TRUE(screenSays(run, "Fim da varredura de redes"));
   EXPECT_GT(captured(folder).builtinBytes, 0u);
 }

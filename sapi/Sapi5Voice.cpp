@@ -52,16 +52,21 @@ void forgetAll() {
   texts.watch.forget();
 }
 
+// What happened to the service, said after its name.
+std::string aboutTheService(const char* utf8What) {
+  return platform::utf8ToCp1252(speechd::serviceName() + " " + utf8What);
+}
+
 std::string whyNoService() {
-  const char* why = "o speech-dispatcher recusou o pedido";
   switch (speechd::failure()) {
-    case speechd::Failure::NoLibrary: why = "a biblioteca do speech-dispatcher (libspeechd2) não está instalada"; break;
-    case speechd::Failure::NoDaemon: why = "o speech-dispatcher não está rodando e não pôde ser iniciado"; break;
-    case speechd::Failure::Hung: why = "o speech-dispatcher não responde"; break;
-    case speechd::Failure::Gone: why = "o speech-dispatcher foi encerrado"; break;
+    case speechd::Failure::NoLibrary:
+      return platform::cp1252("a biblioteca do speech-dispatcher (libspeechd2) não está instalada");
+    case speechd::Failure::NoDaemon: return aboutTheService("não está rodando e não pôde ser iniciado");
+    case speechd::Failure::Hung: return aboutTheService("não responde");
+    case speechd::Failure::Gone: return aboutTheService("foi encerrado");
     case speechd::Failure::None: break;
   }
-  return platform::cp1252(why);
+  return aboutTheService("recusou o pedido");
 }
 
 struct InstanceState {
@@ -129,7 +134,7 @@ bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const s
   s = InstanceState{};
   forgetAll();
   if (!outputFile.empty()) {
-    s.trouble = platform::cp1252("o speech-dispatcher não grava a fala em arquivo");
+    s.trouble = aboutTheService("não grava a fala em arquivo");
     return false;
   }
   if (!speechd::open(onEvent)) return loseService(s);
@@ -141,7 +146,7 @@ bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const s
   if (!selectVoice(voice, rate, name)) {
     if (!speechd::isOpen()) return loseService(s);
     speechd::close();
-    s.trouble = platform::cp1252("o speech-dispatcher não tem vozes");
+    s.trouble = aboutTheService("não tem vozes");
     return false;
   }
   const int serviceRate = std::clamp(rate, -10, 10) * 10;
@@ -182,11 +187,10 @@ bool sapi5IsSpeaking(const Sapi5Instance& instance) {
     ask = texts.watch.askDue(now);
   }
   if (hearing == Hearing::Mute) {
-    return lose(s, platform::cp1252("o speech-dispatcher começou a falar e não terminou; o som não está saindo"),
-                true);
+    return lose(s, aboutTheService("começou a falar e não terminou; o som não está saindo"), true);
   }
   if (hearing == Hearing::Waited) {
-    return lose(s, platform::cp1252("o speech-dispatcher não começou a falar em 30 segundos"), true);
+    return lose(s, aboutTheService("não começou a falar em 30 segundos"), true);
   }
   if (ask) {
     if (!speechd::answers()) return loseService(s);

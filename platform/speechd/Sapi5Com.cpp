@@ -146,6 +146,8 @@ bool selectFirstVoice(Test test) {
 
 }  // namespace
 
+std::string serviceName() { return "o serviço de fala do Windows"; }
+
 bool open(Listener l) {
   listener.store(l);
   if (voice) return true;

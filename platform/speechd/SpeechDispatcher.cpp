@@ -404,6 +404,8 @@ bool connect(const std::string& socketPath, Clock::duration limit) {
 
 }  // namespace
 
+std::string serviceName() { return "o speech-dispatcher"; }
+
 bool open(Listener l) {
   listener.store(l);
   if (alive()) return true;

@@ -33,6 +33,9 @@ enum class Failure {
   Gone,       // the daemon went away
 };
 
+// The service as the user knows it, in Portuguese with its article: "o speech-dispatcher".
+std::string serviceName();
+
 // Connects (starting the daemon when none runs and one may be started) and asks for begin,
 // end and cancel notifications. False with failure() set when it cannot; a second call
 // while connected only replaces the listener.

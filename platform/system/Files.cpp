@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 
+#include "platform/system/FileWatch.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RewriteJournal.h"
@@ -242,10 +245,12 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
   return writeByRename(target, contents, old.st_mode & 07777, &old, false);
 }
 
-}  // namespace
+// The files read so far, by host path, as long as nothing in their folders has changed: the
+// settings file is read for every setting, and this keeps that from opening it each time.
+std::mutex keptMutex;
+std::map<std::string, std::optional<std::string>> kept;
 
-std::optional<std::string> readWholeFile(std::string_view systemPath) {
-  const std::string path = realPathOf(hostPath(systemPath));
+std::optional<std::string> readFromDisk(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
   repairCutRewrite(path);
@@ -259,7 +264,37 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
   return bytes;
 }
 
+// Watched before the read, so that a change during it is seen by the next one; a symbolic
+// link's own folder and its target's are both watched. A relative path is never kept: it
+// names another file once the current folder changes.
+bool watchFoldersOf(const std::string& path, const std::string& realPath) {
+  if (path.empty() || path.front() != '/') return false;
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::string realFolder = fs::path(realPath).parent_path().string();
+  return watchFolder(folder) && (realFolder == folder || watchFolder(realFolder));
+}
+
+void forgetKeptFiles() {
+  std::lock_guard lock(keptMutex);
+  kept.clear();
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(std::string_view systemPath) {
+  const std::string hostFile = hostPath(systemPath);
+  std::lock_guard lock(keptMutex);
+  if (watchedFoldersChanged()) kept.clear();
+  if (const auto found = kept.find(hostFile); found != kept.end()) return found->second;
+  const std::string path = realPathOf(hostFile);
+  const bool watched = watchFoldersOf(hostFile, path);
+  std::optional<std::string> bytes = readFromDisk(path);
+  if (watched) kept.emplace(hostFile, bytes);
+  return bytes;
+}
+
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
+  forgetKeptFiles();  // what this write changes is read anew, also before its notice comes
   const std::string path = realPathOf(hostPath(systemPath));
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return errno == ENOENT && createNew(path, contents);

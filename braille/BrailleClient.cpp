@@ -55,12 +55,20 @@ int braillePort() {
 
 bool brailleLinkUp() { return link != platform::kNoSocket; }
 
+// The connection is tried before the process list is looked at: a refused one costs next to
+// nothing, while the list of processes (5 ms and more) is walked only when something listens.
 void openBrailleLink() {
   lastTry = std::chrono::steady_clock::now();
-  if (brailleLinkUp() || !platform::isProcessRunning(kServerProgram)) return;
+  if (brailleLinkUp()) return;
   if (port == 0) port = braillePort();  // the settings as they were when the window came
   link = platform::connectLoopback(static_cast<std::uint16_t>(port));
-  if (brailleLinkUp() && platform::peerUser(link) != platform::ownUser()) refuseServer();
+  if (!brailleLinkUp()) return;
+  if (!platform::isProcessRunning(kServerProgram)) {
+    platform::closeSocket(link);
+    link = platform::kNoSocket;
+  } else if (platform::peerUser(link) != platform::ownUser()) {
+    refuseServer();
+  }
 }
 
 void keepBrailleLink() {

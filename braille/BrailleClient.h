@@ -1,7 +1,8 @@
 // The braille link: sends every changed console row to the local braille server over TCP,
 // one CR LF line per row. One-way; main thread.
 //
-// The server is the program "tactimo", found among the running processes; its port is the
+// The server is the program "tactimo" listening on the port, found among the running
+// processes once the connection is made (a refused one never walks the list); its port is the
 // setting BRAILLE / PORTA of the settings file (default 80), read when the link is opened.
 #pragma once
 

@@ -121,6 +121,17 @@ TEST_F(BrailleLink, NoLinkWhenTheServerDoesNotListen) {
   EXPECT_FALSE(sendBrailleLine(row("nada")));
 }
 
+// Something of ours listens on the port, but it is not the braille server: no link.
+TEST_F(BrailleLink, NoLinkToAListenerThatIsNotTheServer) {
+  server.stop();
+  const platform::SocketHandle listener = platform::listenLoopback(port);
+  ASSERT_NE(listener, platform::kNoSocket);
+  openBrailleLink();
+  EXPECT_FALSE(brailleLinkUp());
+  EXPECT_FALSE(sendBrailleLine(row("nada")));
+  platform::closeSocket(listener);
+}
+
 TEST_F(BrailleLink, PortComesFromTheSettings) {
   struct Case {
     const char* value;  // nullptr: no key

@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
 
-#include "platform/system/FileWatch.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RewriteJournal.h"
@@ -245,10 +246,42 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
   return writeByRename(target, contents, old.st_mode & 07777, &old, false);
 }
 
-// The files read so far, by host path, as long as nothing in their folders has changed: the
-// settings file is read for every setting, and this keeps that from opening it each time.
+// What a file was when it was read. Any write changes its change time to the clock's present
+// tick, so a file whose change time lay before the tick in which it was read shows every later
+// change here, even one of the same length at once. (A watch by inotify would tell as well,
+// but its teardown holds up every program's exit by 10 ms and more.)
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0, changed = 0;  // in nanoseconds
+  bool operator==(const Stamp&) const = default;
+};
+
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+std::optional<Stamp> stampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Stamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+// The time stamps that writes from now on get at the least.
+std::int64_t presentTick() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return nanoseconds(now);
+}
+
+struct KeptFile {
+  Stamp stamp;
+  std::string bytes;
+};
+
+// The files read so far, by host path, while they stay as they were: the settings file is
+// read for every setting, and this keeps that from opening it each time.
 std::mutex keptMutex;
-std::map<std::string, std::optional<std::string>> kept;
+std::map<std::string, KeptFile> kept;
 
 std::optional<std::string> readFromDisk(const std::string& path) {
   std::error_code error;
@@ -264,16 +297,6 @@ std::optional<std::string> readFromDisk(const std::string& path) {
   return bytes;
 }
 
-// Watched before the read, so that a change during it is seen by the next one; a symbolic
-// link's own folder and its target's are both watched. A relative path is never kept: it
-// names another file once the current folder changes.
-bool watchFoldersOf(const std::string& path, const std::string& realPath) {
-  if (path.empty() || path.front() != '/') return false;
-  const std::string folder = fs::path(path).parent_path().string();
-  const std::string realFolder = fs::path(realPath).parent_path().string();
-  return watchFolder(folder) && (realFolder == folder || watchFolder(realFolder));
-}
-
 void forgetKeptFiles() {
   std::lock_guard lock(keptMutex);
   kept.clear();
@@ -284,17 +307,21 @@ void forgetKeptFiles() {
 std::optional<std::string> readWholeFile(std::string_view systemPath) {
   const std::string hostFile = hostPath(systemPath);
   std::lock_guard lock(keptMutex);
-  if (watchedFoldersChanged()) kept.clear();
-  if (const auto found = kept.find(hostFile); found != kept.end()) return found->second;
-  const std::string path = realPathOf(hostFile);
-  const bool watched = watchFoldersOf(hostFile, path);
-  std::optional<std::string> bytes = readFromDisk(path);
-  if (watched) kept.emplace(hostFile, bytes);
+  const std::int64_t tick = presentTick();
+  const std::optional<Stamp> before = stampOf(hostFile);
+  const auto found = kept.find(hostFile);
+  if (found != kept.end() && before && found->second.stamp == *before) return found->second.bytes;
+  if (found != kept.end()) kept.erase(found);
+  std::optional<std::string> bytes = readFromDisk(realPathOf(hostFile));
+  // Kept only when nothing changed it during the read, and no later write can share its stamp.
+  if (bytes && before && before->changed < tick && stampOf(hostFile) == before) {
+    kept.emplace(hostFile, KeptFile{*before, *bytes});
+  }
   return bytes;
 }
 
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
-  forgetKeptFiles();  // what this write changes is read anew, also before its notice comes
+  forgetKeptFiles();  // what this write changes is read anew
   const std::string path = realPathOf(hostPath(systemPath));
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return errno == ENOENT && createNew(path, contents);

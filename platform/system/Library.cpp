@@ -53,6 +53,8 @@ LibraryHandle loadLibrary(std::string_view systemPath) {
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+LibraryHandle loadSystemLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL); }
+
 void* librarySymbol(LibraryHandle library, const char* name) {
   return library != nullptr ? ::dlsym(library, name) : nullptr;
 }

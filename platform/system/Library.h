@@ -16,4 +16,25 @@ LibraryHandle loadLibrary(std::string_view systemPath);  // nullptr when it cann
 void* librarySymbol(LibraryHandle library, const char* name);  // nullptr when it is not exported
 void freeLibrary(LibraryHandle library);
 
+// A library of the machine by its file name ("libSDL2-2.0.so.0"), where the system keeps its
+// libraries: for a backend that loads what it uses only once it is chosen. nullptr when missing.
+LibraryHandle loadSystemLibrary(const char* fileName);
+
+// The entry point of that name into slot; false when the library does not export it.
+template <typename F>
+bool bindSymbol(LibraryHandle library, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(librarySymbol(library, name));
+  return slot != nullptr;
+}
+
+}  // namespace korali::platform
+
+// A table of a library's entry points, with the names and types of its header: one
+// KORALI_LIBRARY_SLOT(name) member per entry point, filled by KORALI_LIBRARY_BIND(name) in a
+// function that has the handle as `library`, the table as `table` and `bool ok`.
+#define KORALI_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
+#define KORALI_LIBRARY_BIND(name) ok = ::korali::platform::bindSymbol(library, #name, table.name) && ok;
+
+namespace korali::platform {
+
 }  // namespace korali::platform

@@ -2,7 +2,12 @@
 // writes, however it writes it, is read by the next lookup.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +33,18 @@ void writeInPlace(const fs::path& file, const std::string& bytes) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
+}
+
+// A file is kept only once the clock has gone past its last change (a write in the same tick
+// could not be told from it), so the fixture waits for that before its first reads.
+void letItAge(const fs::path& file) {
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                       (now.tv_sec < info.st_ctim.tv_sec ||
+                        (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec <= info.st_ctim.tv_nsec));) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 const Change kChanges[] = {
@@ -72,6 +89,7 @@ TEST_P(KeptRead, AnotherProgramsChangeIsReadNext) {
   } else {
     testing::writeFileAt(ini, "[A]\nk=1\n");
   }
+  letItAge(ini);
   ASSERT_EQ(value(), "1");
   ASSERT_EQ(value(), "1");
   change.apply(ini, target);
@@ -101,12 +119,14 @@ TEST_F(KeptRead, FileMadeLaterIsRead) {
 TEST_F(KeptRead, OwnWriteAndRelativeNames) {
   ini = appData / "Korali.ini";
   testing::writeFileAt(ini, "[A]\nk=1\n");
+  letItAge(ini);
   ASSERT_EQ(value(), "1");
   ASSERT_TRUE(writePrivateProfileString("A", "k", "8", ini.string()));
   EXPECT_EQ(value(), "8");
 
   testing::writeFileAt(root / "um" / "r.ini", "[A]\nk=um\n");
   testing::writeFileAt(root / "dois" / "r.ini", "[A]\nk=dois\n");
+  letItAge(root / "dois" / "r.ini");
   const fs::path before = fs::current_path();
   std::string out;
   fs::current_path(root / "um");

@@ -48,11 +48,7 @@ CursesLibrary curses;
 
 // The terminal-information half of ncurses comes with it, and its names are found through it.
 bool loadCurses(CursesLibrary& table) {
-  static const LibraryHandle library = loadSystemLibrary("libncursesw.so.6");
-  if (library == nullptr) return false;
-  bool ok = true;
-  KORALI_CURSES_ENTRIES(KORALI_LIBRARY_BIND)
-  return ok;
+  return KORALI_BIND_LIBRARY(KORALI_CURSES_ENTRIES, loadSystemLibrary("libncursesw.so.6"), table);
 }
 
 SCREEN* screen = nullptr;

@@ -22,11 +22,7 @@ struct EspeakLibrary {
 EspeakLibrary engine;
 
 bool loadEngine(EspeakLibrary& table) {
-  const LibraryHandle library = loadSystemLibrary("libespeak-ng.so.1");
-  if (library == nullptr) return false;
-  bool ok = true;
-  KORALI_ESPEAK_ENTRIES(KORALI_LIBRARY_BIND)
-  return ok;
+  return KORALI_BIND_LIBRARY(KORALI_ESPEAK_ENTRIES, loadSystemLibrary("libespeak-ng.so.1"), table);
 }
 
 constexpr int kBufferMs = 100;  // samples come in pieces of about this length

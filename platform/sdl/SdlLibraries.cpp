@@ -6,22 +6,12 @@ namespace {
 // A library that lacks an entry point (too old) counts as missing; it stays loaded, as the
 // process would gain nothing from unloading it.
 bool loadSdl(SdlLibrary& table) {
-  const LibraryHandle library = loadSystemLibrary("libSDL2-2.0.so.0");
-  if (library == nullptr) return false;
-  bool ok = true;
-  KORALI_SDL_ENTRIES(KORALI_LIBRARY_BIND)
-  return ok;
+  return KORALI_BIND_LIBRARY(KORALI_SDL_ENTRIES, loadSystemLibrary("libSDL2-2.0.so.0"), table);
 }
 
 bool loadFonts(FontLibraries& table) {
-  LibraryHandle library = loadSystemLibrary("libSDL2_ttf-2.0.so.0");
-  if (library == nullptr) return false;
-  bool ok = true;
-  KORALI_TTF_ENTRIES(KORALI_LIBRARY_BIND)
-  library = loadSystemLibrary("libfontconfig.so.1");
-  if (library == nullptr) return false;
-  KORALI_FONTCONFIG_ENTRIES(KORALI_LIBRARY_BIND)
-  return ok;
+  return KORALI_BIND_LIBRARY(KORALI_TTF_ENTRIES, loadSystemLibrary("libSDL2_ttf-2.0.so.0"), table) &&
+         KORALI_BIND_LIBRARY(KORALI_FONTCONFIG_ENTRIES, loadSystemLibrary("libfontconfig.so.1"), table);
 }
 
 }  // namespace

@@ -30,10 +30,17 @@ bool bindSymbol(LibraryHandle library, const char* name, F& slot) {
 }  // namespace korali::platform
 
 // A table of a library's entry points, with the names and types of its header: one
-// KORALI_LIBRARY_SLOT(name) member per entry point, filled by KORALI_LIBRARY_BIND(name) in a
-// function that has the handle as `library`, the table as `table` and `bool ok`.
+// KORALI_LIBRARY_SLOT(name) member per entry point of a list macro ENTRIES(X), filled by
+// KORALI_BIND_LIBRARY(ENTRIES, handle, table), which is true when the handle is a library
+// (not null) that has them all.
 #define KORALI_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
-#define KORALI_LIBRARY_BIND(name) ok = ::korali::platform::bindSymbol(library, #name, table.name) && ok;
+#define KORALI_LIBRARY_BIND_ENTRY(name) ok = ::korali::platform::bindSymbol(library, #name, table.name) && ok;
+#define KORALI_BIND_LIBRARY(ENTRIES, handle, tableRef)              \
+  [](::korali::platform::LibraryHandle library, auto& table) {      \
+    bool ok = library != nullptr;                                   \
+    if (ok) { ENTRIES(KORALI_LIBRARY_BIND_ENTRY) }                  \
+    return ok;                                                      \
+  }(handle, tableRef)
 
 namespace korali::platform {
 

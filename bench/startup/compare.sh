@@ -2,8 +2,9 @@
 # Start-up side by side with espeak-ng pt-br, in one run: one word into a WAV as a whole
 # process (medians of paired runs, ours and espeak-ng's in turn), the start to the first sound
 # (from the process's start to its first write into the WAV, where the capture device is
-# handed its first buffer), the peak resident memory and the shared libraries loaded (also
-# those loaded at run time). The build folder's voices, private settings.
+# handed its first buffer; and, where perf may probe, to the first buffer SDL's device takes),
+# the peak resident memory and the shared libraries loaded (also those loaded at run time).
+# The build folder's voices, private settings.
 #
 #   bench/startup/compare.sh [BUILD]
 #
@@ -69,6 +70,25 @@ first_write_ms() {  # program suffix
   printf '%s\n' "${times[@]}" | median
 }
 
+# Milliseconds from the process's start to the first buffer handed to the sound device: SDL
+# (its dummy driver, which needs no sound card) takes each buffer under SDL_LockAudioDevice,
+# seen by a probe of perf; the median of $runs runs. Empty where perf cannot probe (not root).
+first_buffer_ms() {
+  local sdl event=probe_libSDL2:SDL_LockAudioDevice times=()
+  sdl=$(ldconfig -p | awk '/libSDL2-2\.0\.so\.0 / { print $NF; exit }')
+  [ -n "$sdl" ] && command -v perf > /dev/null || return 0
+  perf probe -q -l "$event" 2>/dev/null | grep -q . || perf probe -q -x "$sdl" SDL_LockAudioDevice 2>/dev/null || return 0
+  for _ in $(seq "$runs"); do
+    # Started through env: the counting begins at perf's own exec, so the one seen is env's.
+    perf record -q -e "$event" -e syscalls:sys_enter_execve -o "$work/perf.data" \
+      env KORALI_AUDIO=sdl SDL_AUDIODRIVER=dummy "$build/bin/korali-say" "$word" > /dev/null 2>&1 < /dev/null || true
+    times+=("$(perf script -i "$work/perf.data" 2>/dev/null |
+      awk '/sys_enter_execve/ && /korali-say/ { start = $4 } start && /SDL_LockAudioDevice/ { printf "%d\n", ($4 - start) * 1e6; exit }')")
+  done
+  perf probe -q -d "$event" 2>/dev/null || true
+  printf '%s\n' "${times[@]}" | grep . | median
+}
+
 peak_kb() { "$1" /usr/bin/time -f %M 2>&1 > /dev/null < "$work/enter" | tail -1; }
 
 # Every shared library the process initialises, those it loads at run time included.
@@ -92,6 +112,8 @@ row "one word into a WAV, whole process: korali-tts" ms "$tts_ms" "$espeak_ms"
 espeak_first=$(first_write_ms espeak_wav "espeak.wav")
 row "start to first WAV write: korali-say" ms "$(first_write_ms say "say.wav")" "$espeak_first"
 row "start to first WAV write: korali-tts" ms "$(first_write_ms tts "tts.wav")" "$espeak_first"
+buffer_ms=$(first_buffer_ms)
+[ -z "$buffer_ms" ] || row "start to first buffer at the sound device (SDL): korali-say" ms "$buffer_ms" "-"
 espeak_kb=$(peak_kb espeak_wav)
 for program in say tts wifi; do
   row "peak resident memory: korali-$program" KB "$(peak_kb $program)" "$espeak_kb"

@@ -71,11 +71,16 @@ void registerExitStep() {
   (void)registered;
 }
 
+std::string_view choiceOfEnvironment() {
+  const char* value = std::getenv("KORALI_AUDIO");
+  return value && *value ? value : "sdl";
+}
+
 Backend& chosen() {
   if (backend) return *backend;
   registerExitStep();
+  const std::string_view choice = choiceOfEnvironment();
   const char* value = std::getenv("KORALI_AUDIO");
-  std::string_view choice = value && *value ? value : "sdl";
   backend = makeBackend(choice);
   if (!backend) {
     std::fprintf(stderr, "korali: KORALI_AUDIO=%s is not sdl, null or wav:PATH; using sdl\n",
@@ -101,6 +106,10 @@ bool isPlayableFormat(const AudioFormat& format) {
   const auto bits = format.bitsPerSample;
   return (bits == 8 || bits == 16 || bits == 32) && format.channels >= 1 && format.channels <= 8 &&
          format.sampleRate >= 1 && format.sampleRate <= 384000;
+}
+
+void prepareAudio() {
+  if (!backend && choiceOfEnvironment() == "sdl") audio::prepareSdlBackend();
 }
 
 int audioDeviceCount() { return chosen().deviceCount(); }

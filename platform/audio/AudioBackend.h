@@ -45,6 +45,7 @@ class Backend {
 std::unique_ptr<Backend> makeNullBackend();
 std::unique_ptr<Backend> makeCaptureBackend(const std::string& path);
 std::unique_ptr<Backend> makeSdlBackend();
+void prepareSdlBackend();  // loads SDL's libraries in the background, once; calls nothing of SDL
 
 // Test-only device names of the null and capture backends (AudioTesting.h).
 void setSimulatedDeviceNames(std::vector<std::string> names);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
@@ -207,6 +209,13 @@ void silenceAlsa() {
 }
 
 }  // namespace
+
+// Loading SDL and the libraries it brings takes longer than the voice's own start, so the two
+// go side by side; SDL itself is started by the first open, on the main thread.
+void prepareSdlBackend() {
+  static std::once_flag started;
+  std::call_once(started, [] { std::thread([] { (void)sdlLibrary(); }).detach(); });
+}
 
 std::unique_ptr<Backend> makeSdlBackend() {
   sdl = sdlLibrary();

@@ -58,7 +58,9 @@ LibraryHandle loadLibrary(std::string_view systemPath) {
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-LibraryHandle loadSystemLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL); }
+// Bound lazily: SDL brings dozens of libraries whose every function would otherwise be looked
+// up at once, a good part of its loading time, for the few that are called.
+LibraryHandle loadSystemLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_LAZY | RTLD_LOCAL); }
 
 void* librarySymbol(LibraryHandle library, const char* name) {
   return library != nullptr ? ::dlsym(library, name) : nullptr;

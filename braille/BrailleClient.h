@@ -12,6 +12,10 @@ namespace korali {
 
 bool brailleLinkUp();
 
+// Called when the console starts: connects already, and looks for the server in the
+// background, so that the window's openBrailleLink need not wait for the process list.
+void prepareBrailleLink();
+
 // Tried when the console window is created; sets brailleLinkUp on success. No server is not
 // reported. A server whose socket belongs to another user is left at once, before any row,
 // and said once on standard error ("Braille recusado: ..."), never on the screen.

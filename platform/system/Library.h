@@ -41,7 +41,3 @@ bool bindSymbol(LibraryHandle library, const char* name, F& slot) {
     if (ok) { ENTRIES(KORALI_LIBRARY_BIND_ENTRY) }                  \
     return ok;                                                      \
   }(handle, tableRef)
-
-namespace korali::platform {
-
-}  // namespace korali::platform

@@ -38,6 +38,8 @@ std::FILE* outputFile = nullptr;  // open while writing to a file
 SpeakFault speakFault;
 
 std::array<std::int16_t, kTransferSamples> transfer;
+// The WAV file is written in pieces of this size, not in the library's default 4 KB ones.
+std::array<char, 1 << 17> fileBuffer;
 std::array<unsigned char, kHeaderSize + kChunkLimit> image;
 std::size_t imageFill = 0;
 
@@ -267,6 +269,7 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
   }
   outputFile = openFile(outputFileName, "wb");
   if (outputFile == nullptr) return fail("Arquivo de saída não pode ser criado");
+  std::setvbuf(outputFile, fileBuffer.data(), _IOFBF, fileBuffer.size());
   std::array<unsigned char, kHeaderSize> header;
   buildHeader(header.data(), 0);
   if (std::fwrite(header.data(), 1, header.size(), outputFile) != header.size() || std::fflush(outputFile) != 0) {

@@ -42,9 +42,14 @@ run: configure
 	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 	@exec $(BUILD)/bin/korali-wifi
 
+# Every benchmark program (each also leaves its figures as JSON in $(BUILD)/bench-results),
+# the start-up comparison, then one table of our figures beside espeak-ng's.
 bench: build
-	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
+	@mkdir -p $(BUILD)/bench-results
+	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; \
+	  $$b --benchmark_out=$(BUILD)/bench-results/$$(basename $$b).json --benchmark_out_format=json; done
 	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
+	@bench/table.py $(BUILD) $(BUILD)/bench-results
 
 # Every fuzz target for FUZZ_SECONDS each (in parallel), seeded also from the normal build's
 # generated voice; fails on a crash or a broken property. Needs clang.

@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kShortestPause = std::chrono::milliseconds(30);
 constexpr auto kLongestPause = std::chrono::seconds(5);
 constexpr auto kHeaderInterval = std::chrono::seconds(1);
-constexpr std::size_t kWriteBuffer = 1 << 16;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -55,7 +54,6 @@ class CaptureFile {
     close();
     file_ = std::fopen(numberedPath(path_, number_ + 1).c_str(), "wb");
     if (!file_) return false;
-    std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
     ++number_;
     format_ = format;
     dataBytes_ = 0;
@@ -109,6 +107,7 @@ class CaptureFile {
     if (!file_) return;
     const std::size_t fits = std::min<std::size_t>(length, kMaxData - dataBytes_);
     dataBytes_ += static_cast<std::uint32_t>(std::fwrite(data, 1, fits, file_));
+    std::fflush(file_);  // the file has each buffer as the device takes it
   }
 
   void close() {

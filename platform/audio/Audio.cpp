@@ -156,8 +156,11 @@ int writeAudioBuffer(AudioDevice device, const void* data, std::size_t length, s
   if (!rec) return AUDIO_ERR_INVALHANDLE;
   if (!data) return AUDIO_ERR_INVALPARAM;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  record({.call = AudioCall::Buffer, .backend = rec->backend, .device = device,
-          .bytes = std::vector<std::uint8_t>(bytes, bytes + length), .tag = tag});
+  // The copy of the bytes is made only for a recording: every buffer of a run passes here.
+  if (recording) {
+    record({.call = AudioCall::Buffer, .backend = rec->backend, .device = device,
+            .bytes = std::vector<std::uint8_t>(bytes, bytes + length), .tag = tag});
+  }
   {
     std::lock_guard lock(rec->queuedMutex);
     rec->queued.insert(tag);

@@ -20,6 +20,10 @@ import wave
 RUNS = 20
 WORD = 'Rede'
 LINE = 'Rede segura.'
+REPORT = ['Detector de redes WIFI - v 1.0', 'Número de interfaces de rede: 1', 'Interface Intel Wi-Fi 6 AX201',
+          'Rede principal: Profile Casa da Maria', 'Mac Address 00:1A:2B:3C:4D:5F', 'RSSI -63 dbm',
+          'Interface: 0 com 3 redes', 'Rede 1', 'Rede aberta', 'Nome: Biblioteca Municipal', 'Sinal: 82%',
+          'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
 
 
 class Table:
@@ -175,6 +179,14 @@ def main():
         table.add('leading silence of "%s": TTS' % LINE, leading_silence_ms(wav), theirs)
         run([binary('korali-say'), LINE], capture)
         table.add('leading silence of "%s": built-in voice' % LINE, leading_silence_ms(wav), theirs)
+        leads = {'ours': [], 'theirs': []}
+        for line in REPORT:
+            run([binary('korali-tts'), '--wav', wav, line], env)
+            leads['ours'].append(leading_silence_ms(wav))
+            run(espeak + ['-w', wav, line], env)
+            leads['theirs'].append(leading_silence_ms(wav))
+        table.add('leading silence, median of %d report lines: TTS' % len(REPORT), statistics.median(leads['ours']),
+                  statistics.median(leads['theirs']))
 
         text_path = os.path.join(os.path.dirname(__file__), 'speech', 'words300.txt')
         with open(text_path, encoding='utf-8') as f:

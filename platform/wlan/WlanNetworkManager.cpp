@@ -1,6 +1,8 @@
 // The wireless service on NetworkManager's D-Bus interface (system bus, sd-bus). Every object
-// is read with one Properties.GetAll (a saved connection with one GetSettings). Only what
-// NetworkManager already holds is read: the AccessPoints property, never RequestScan.
+// is read with one Properties.GetAll (a saved connection with one GetSettings), except the
+// access points: all of them come in one ObjectManager.GetManagedObjects, as a round trip for
+// each of hundreds costs far more than the answer. Only what NetworkManager already holds is
+// read: the AccessPoints property, never RequestScan.
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@ constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint
 constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr const char* kSettings = "org.freedesktop.NetworkManager.Settings";
 constexpr const char* kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
+constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
+constexpr const char* kObjectManagerPath = "/org/freedesktop";
 constexpr std::uint32_t kDeviceTypeWifi = 2;
 constexpr std::uint32_t kActivating = 1;
 constexpr std::uint32_t kActivated = 2;
@@ -161,6 +165,27 @@ int readSettings(sd_bus_message* m, Settings& out) {
   return readDictionary(m, "{sa{sv}}", "sa{sv}", out, readProperties);
 }
 
+// a{oa{sa{sv}}}: of every object, the properties of one interface (objects without it are left out).
+int readManagedObjects(sd_bus_message* m, std::string_view interface, std::map<std::string, Properties>& out) {
+  int r = sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}");
+  if (r < 0) return r;
+  while ((r = sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}")) > 0) {
+    const char* path = nullptr;
+    if ((r = sd_bus_message_read_basic(m, 'o', &path)) < 0) return r;
+    const std::string object = path;
+    if ((r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}")) < 0) return r;
+    while ((r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
+      const char* name = nullptr;
+      if ((r = sd_bus_message_read_basic(m, 's', &name)) < 0) return r;
+      r = name == interface ? readProperties(m, out[object]) : sd_bus_message_skip(m, "a{sv}");
+      if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0) return r;
+    }
+    if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0 || (r = sd_bus_message_exit_container(m)) < 0) return r;
+  }
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(m);
+}
+
 std::uint64_t mixed(std::uint64_t x) {  // the SplitMix64 finaliser: every input bit moves every output bit
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
@@ -232,10 +257,15 @@ class NetworkManagerBackend final : public WlanBackend {
     Properties wireless;
     if (!device) return kErrorNotFound;
     if (!getAll(*device, kWireless, wireless)) return kErrorGenFailure;
+    std::map<std::string, Properties> managed;
+    const bool together = managedAccessPoints(managed);
     std::vector<AccessPoint> accessPoints;
     for (const std::string& path : paths(wireless, "AccessPoints")) {
-      Properties properties;
-      if (!getAll(path, kAccessPoint, properties)) continue;  // gone since the list was read
+      Properties fetched;
+      const auto found = managed.find(path);
+      if (together && found == managed.end()) continue;  // gone since the list was read
+      if (!together && !getAll(path, kAccessPoint, fetched)) continue;
+      const Properties& properties = together ? found->second : fetched;
       accessPoints.push_back({text(properties, "Ssid"), number(properties, "Flags"), number(properties, "WpaFlags"),
                               number(properties, "RsnFlags"), number(properties, "Strength")});
     }
@@ -320,6 +350,19 @@ class NetworkManagerBackend final : public WlanBackend {
     return nullptr;
   }
 
+  // Every access point's properties by path, in one call; false from a service without an
+  // object manager (asked once), whose access points are then read one by one.
+  bool managedAccessPoints(std::map<std::string, Properties>& out) {
+    if (!hasObjectManager_) return false;
+    silent_ = false;
+    Message reply;
+    if (call(kObjectManagerPath, kObjectManager, "GetManagedObjects", reply, nullptr, nullptr)) {
+      return readManagedObjects(reply.m, kAccessPoint, out) >= 0;
+    }
+    hasObjectManager_ = silent_;  // a refusal is final; silence may pass
+    return false;
+  }
+
   std::vector<SavedProfile> savedProfiles() {
     std::vector<SavedProfile> profiles;
     Properties settings;
@@ -343,6 +386,7 @@ class NetworkManagerBackend final : public WlanBackend {
   std::vector<Device> devices_;  // the Wi-Fi devices of the last listing
   std::optional<Clock::time_point> deadline_;  // while the devices are listed
   bool silent_ = false;                        // a call of the listing went unanswered
+  bool hasObjectManager_ = true;               // until the service refuses GetManagedObjects
 };
 
 // Whether NetworkManager runs on the bus; reports why not.

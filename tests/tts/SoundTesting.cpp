@@ -29,7 +29,7 @@ void FakeSynthesizerTest::SetUp() {
   for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", "XDG_CONFIG_HOME"}) ::setenv(name, root.c_str(), 1);
   ::setenv("FAKE_MBROLA_LOG", drive_.file("calls.log").c_str(), 1);
   for (const char* name : {"FAKE_MBROLA_SAMPLES", "FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ",
-                           "FAKE_MBROLA_FAIL_INIT"}) {
+                           "FAKE_MBROLA_FAIL_INIT", "FAKE_MBROLA_SILENT_PAUSES"}) {
     ::unsetenv(name);
   }
   installLibrary("libfake_mbrola.so");

@@ -11,7 +11,8 @@ namespace korali::test {
 
 class NmMock {
  public:
-  // Scenarios of nm_mock.py: "report", "many", "odd", "hung" (devices that do not answer),
+  // Scenarios of nm_mock.py: "report" (also as "report-without-object-manager"), "many",
+  // "crowd" (2000 access points), "odd", "hung" (devices that do not answer),
   // "empty" (a bus with NetworkManager and nothing else); "bare" gives a bus without
   // NetworkManager.
   explicit NmMock(const std::string& scenario);

@@ -244,7 +244,8 @@ TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) 
   const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
                                     linesBeforeEachWait(recorded));
   EXPECT_EQ(run.exitCode, 0);
-  // What the engine asks the synthesizer for, line after line as the program says them.
+  // What the engine asks the synthesizer for, line after line as the program says them, but
+  // for the silence of each line's opening pause, which is not sounded.
   const std::string data = tts::testing::installedDataFolder() + "/portug";
   ASSERT_TRUE(tts::loadTtsData(data + ".nrl", data + ".exc", data + ".abr", data + ".pro", data + ".dfn"));
   tts::ttsSetFactors(0.8, 1.0);
@@ -254,7 +255,10 @@ TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) 
   for (std::string line; std::getline(transcript, line);) {
     if (!line.starts_with("+ ") || line.size() == 2) continue;
     lastLine = line.substr(2);
-    last = tts::testing::expectedSamples(tts::ttsPhoLines(lastLine));
+    const auto pho = tts::ttsPhoLines(lastLine);
+    const auto sound = std::find_if(pho.begin(), pho.end(),
+                                    [](const std::string& l) { return !l.empty() && l[0] != ';' && l[0] != '_'; });
+    last = tts::testing::expectedSamples(pho) - tts::testing::expectedSamples({pho.begin(), sound});
     whole += last;
   }
   ASSERT_EQ(lastLine, "Fim da varredura de redes");

@@ -1,8 +1,10 @@
 // The NetworkManager backend against NetworkManager emulated on a private system bus: what
-// it asks the service (one GetAll per object, never a scan), its GUIDs and connections, and
-// the open without the service. The values of the lists are checked through the report.
+// it asks the service (one GetAll per object, the access points all at once where it can,
+// never a scan), its GUIDs and connections, and the open without the service. The values of
+// the lists are checked through the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -42,25 +44,47 @@ std::vector<std::string> linesWith(const std::string& log, const std::string& wo
   return found;
 }
 
-TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverScans) {
-  test::NmMock mock("report");
-  ASSERT_TRUE(mock.ready());
-  DWORD error = 0;
-  const WlanHandle handle = openNetworkManager(error);
-  ASSERT_EQ(error, kErrorSuccess);
-  for (const GUID& guid : interfaceGuids(handle)) {
-    WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
-    ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), kErrorSuccess);
-    WlanFreeMemory(networks);
-  }
-  WlanCloseHandle(handle, nullptr);
+// The access points of a list come in one GetManagedObjects; from a service without an object
+// manager, one GetAll each. Either way the networks are the same.
+TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneCallPerObjectOrListAndNeverScans) {
+  const struct {
+    const char* scenario;
+    std::size_t managedObjectCalls, accessPointReads;
+  } cases[] = {{"report", 2, 0}, {"report-without-object-manager", 1, 9}};
+  std::vector<std::vector<std::string>> names;  // of each scenario's networks
+  for (const auto& c : cases) {
+    test::NmMock mock(c.scenario);
+    ASSERT_TRUE(mock.ready());
+    DWORD error = 0;
+    const WlanHandle handle = openNetworkManager(error);
+    ASSERT_EQ(error, kErrorSuccess);
+    names.emplace_back();
+    for (const GUID& guid : interfaceGuids(handle)) {
+      WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+      ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), kErrorSuccess);
+      for (const auto& network : networks->Network) {
+        names.back().emplace_back(reinterpret_cast<const char*>(network.dot11Ssid.ucSSID), network.dot11Ssid.uSSIDLength);
+      }
+      WlanFreeMemory(networks);
+    }
+    WlanCloseHandle(handle, nullptr);
 
-  const std::string log = mock.callLog();
-  EXPECT_TRUE(linesWith(log, "RequestScan").empty()) << log;
-  EXPECT_TRUE(linesWith(log, " Get /").empty()) << log;  // no property read one by one
-  // Each access point once (9 in the scenario), each device's wireless side once for the list.
-  EXPECT_EQ(linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), 9u) << log;
-  EXPECT_EQ(linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
+    const std::string log = mock.callLog();
+    EXPECT_TRUE(linesWith(log, "RequestScan").empty()) << log;
+    EXPECT_TRUE(linesWith(log, " Get /").empty()) << log;  // no property read one by one
+    // Each list asks for the managed objects, unless the service refused them once.
+    const auto asked = linesWith(log, "GetManagedObjects");
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const std::string& l) { return l.ends_with("Objects"); }),
+              static_cast<std::ptrdiff_t>(c.managedObjectCalls))
+        << c.scenario << log;
+    // Without them each access point is read once (9 in the scenario).
+    EXPECT_EQ(linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), c.accessPointReads)
+        << c.scenario << log;
+    EXPECT_EQ(linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].size(), 8u);
+  EXPECT_EQ(names[0], names[1]);
 }
 
 TEST(WlanNetworkManager, GuidsAreStableAndDistinctAndOnlyWifiDevicesCount) {

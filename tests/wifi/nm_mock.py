@@ -92,6 +92,32 @@ def many(s):
         s.profile('Perfil %d' % network, b'Rede %03d' % network)
 
 
+def crowd(s):
+    """One device that sees 2000 access points (1000 networks of two BSSIDs), for the benchmark. They
+    are added as plain objects and listed once: the template's helper republishes the whole list for
+    each, which would take minutes."""
+    wlan0 = s.device('wlan0', 'wlan0', DISCONNECTED, '02:00:00:00:00:01')
+    paths = []
+    for i in range(2000):
+        path = '/org/freedesktop/NetworkManager/AccessPoint/crowd%d' % i
+        rsn = (PAIR_CCMP | GROUP_CCMP | PSK) if i % 2 else 0
+        s.mock.AddObject(path, AP, {
+            'Ssid': dbus.ByteArray(b'Rede %04d' % (i % 1000)), 'HwAddress': '00:11:22:%02X:%02X:%02X' % (i >> 16, (i >> 8) & 255, i & 255),
+            'Flags': dbus.UInt32(1 if rsn else 0), 'WpaFlags': dbus.UInt32(0), 'RsnFlags': dbus.UInt32(rsn),
+            'Strength': dbus.Byte(i % 101), 'Frequency': dbus.UInt32(FREQ), 'MaxBitrate': dbus.UInt32(RATE),
+            'Mode': dbus.UInt32(INFRA), 'LastSeen': dbus.Int32(1)}, [])
+        paths.append(dbus.ObjectPath(path))
+    s.mock.SetProperty(wlan0, WIRELESS, 'AccessPoints', dbus.Array(paths, signature='o', variant_level=1))
+
+
+def without_object_manager(s):
+    """The report scenario from a service whose objects can only be read one by one."""
+    report(s)
+    root = dbus.Interface(s.bus.get_object(NM, '/org/freedesktop'), dbusmock.MOCK_IFACE)
+    root.AddMethod('org.freedesktop.DBus.ObjectManager', 'GetManagedObjects', '', 'a{oa{sa{sv}}}',
+                   'raise dbus.exceptions.DBusException("no", name="org.freedesktop.DBus.Error.UnknownMethod")')
+
+
 def odd(s):
     """Answers a client must survive: a 40-octet SSID, a strength of the wrong type and one out of
     range, an unreadable BSSID, and an access point listed that no longer exists."""
@@ -115,7 +141,8 @@ def hung(s):
                          'import time; time.sleep(6); ret = {}')
 
 
-SCENARIOS = {'report': report, 'many': many, 'odd': odd, 'hung': hung, 'empty': lambda s: None}
+SCENARIOS = {'report': report, 'many': many, 'crowd': crowd, 'odd': odd, 'hung': hung, 'empty': lambda s: None,
+             'report-without-object-manager': without_object_manager}
 
 
 def main():

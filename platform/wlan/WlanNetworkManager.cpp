@@ -200,7 +200,10 @@ struct Device {
 class NetworkManagerBackend final : public WlanBackend {
  public:
   explicit NetworkManagerBackend(sd_bus* bus) : bus_(bus) {}
-  ~NetworkManagerBackend() override { sd_bus_flush_close_unref(bus_); }
+  ~NetworkManagerBackend() override {
+    joining_.reset();  // its slots go before the bus
+    sd_bus_flush_close_unref(bus_);
+  }
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
     if (!listDevices()) return ERROR_GEN_FAILURE;
@@ -242,6 +245,8 @@ class NetworkManagerBackend final : public WlanBackend {
     networks = platform::availableNetworks(accessPoints, savedProfiles());
     return ERROR_SUCCESS;
   }
+
+  WlanJoinBackend& joining() override { return *joining_; }
 
  private:
   bool call(const std::string& path, const char* interface, const char* member, Message& reply,
@@ -343,6 +348,10 @@ class NetworkManagerBackend final : public WlanBackend {
   std::vector<Device> devices_;  // the Wi-Fi devices of the last listing
   std::optional<Clock::time_point> deadline_;  // while the devices are listed
   bool silent_ = false;                        // a call of the listing went unanswered
+  std::unique_ptr<WlanJoinBackend> joining_ = networkManagerJoining(bus_, [this](const GUID& guid) {
+    const std::string* path = devicePath(guid);
+    return path ? *path : std::string();
+  });
 };
 
 // Whether NetworkManager runs on the bus; reports why not.

@@ -29,7 +29,6 @@ bool readNetworkKey(const std::string& name, bool again, platform::Secret& key) 
     if (c == kEscape) {
       key.clear();
       std::cout << "\r\n" << std::flush;
-      speakLine("Senha cancelada");
       return false;
     }
     if (c == 0) {

@@ -24,9 +24,6 @@ using namespace platform;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kEnter = 13, kEscape = 27, kF1 = 59;
-// How long the service may take to settle an attempt, not counting the time the user types
-// the key: association, key exchange and an address usually take a few seconds.
-constexpr std::chrono::seconds kConnectTimeout{45};
 
 // The network the user picked, as the lines name it.
 struct Picked {
@@ -87,7 +84,7 @@ void sayOutcome(const Picked& picked, const WLAN_CONNECTION_NOTIFICATION_DATA& o
       return;
     case WlanJoinResult::wrongKey: speakLine("Senha incorreta para a rede " + picked.name); return;
     case WlanJoinResult::outOfRange: speakLine("A rede " + picked.name + said(" está fora de alcance")); return;
-    case WlanJoinResult::noKey: speakLine(said("Conexão cancelada: nenhuma senha para a rede ") + picked.name); return;
+    case WlanJoinResult::noKey: speakLine(said("Conexão cancelada: sem a senha da rede ") + picked.name); return;
     case WlanJoinResult::failed: break;
   }
   speakLine(said("Não foi possível conectar à rede ") + picked.name + ": " + outcome.reasonText);
@@ -97,6 +94,8 @@ void sayOutcome(const Picked& picked, const WLAN_CONNECTION_NOTIFICATION_DATA& o
 void awaitOutcome(Attempt& attempt) {
   const Picked& picked = *attempt.picked;
   const auto start = Clock::now();
+  // The time the user spends typing the key does not count.
+  const std::chrono::milliseconds timeout{wlanConnectTimeoutMs()};
   while (!attempt.outcome) {
     WlanPumpNotifications(picked.client, 0);
     if (attempt.outcome) break;
@@ -106,7 +105,7 @@ void awaitOutcome(Attempt& attempt) {
       speakLine(said("Conexão cancelada"));
       return;
     }
-    if (Clock::now() - start - attempt.typing > kConnectTimeout) {
+    if (Clock::now() - start - attempt.typing > timeout) {
       WlanDisconnect(picked.client, &picked.interfaceGuid, nullptr);  // also deletes a profile it made
       speakLine(said("Não foi possível conectar à rede ") + picked.name + said(": o serviço de rede não respondeu a tempo"));
       return;
@@ -189,11 +188,9 @@ void forget(const Picked& picked) {
   speakLine("Esquecer a rede " + picked.name + "? S para sim");
   const std::uint8_t answer = readAnswerKey();
   if (answer != 's' && answer != 'S') {
-    if (answer != kEnter) std::cout << "\r\n" << std::flush;
     speakLine("A rede " + picked.name + said(" continua salva"));
     return;
   }
-  std::cout << "\r\n" << std::flush;
   const DWORD error = WlanDeleteProfile(picked.client, &picked.interfaceGuid, picked.network.strProfileName, nullptr);
   if (error == ERROR_SUCCESS) {
     picked.network.strProfileName.clear();

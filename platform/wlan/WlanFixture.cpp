@@ -342,12 +342,13 @@ class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
   DWORD deleteProfile(const GUID& interfaceGuid, const std::string& profileName) override {
     FixtureInterface* entry = find(interfaceGuid);
     if (!entry) return ERROR_NOT_FOUND;
-    bool deleted = false;
+    std::vector<const DOT11_SSID*> forgotten;
+    for (const auto& network : entry->networks)
+      if (network.strProfileName == profileName) forgotten.push_back(&network.dot11Ssid);
+    bool deleted = !forgotten.empty();
     for (auto& network : entry->networks)
-      if (network.strProfileName == profileName) {
-        network.strProfileName.clear();
-        deleted = true;
-      }
+      for (const DOT11_SSID* ssid : forgotten)
+        if (sameSsid(network.dot11Ssid, *ssid)) network.strProfileName.clear();
     if (entry->connection && entry->connection->strProfileName == profileName) {
       disconnect(interfaceGuid);
       deleted = true;

@@ -1,6 +1,8 @@
 #include "platform/wlan/WlanJoin.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -33,6 +35,16 @@ DWORD backendFor(WlanHandle handle, const void* reserved, const GUID* interfaceG
 bool sameSsid(const DOT11_SSID& a, const DOT11_SSID& b) {
   return a.uSSIDLength == b.uSSIDLength && a.uSSIDLength <= DOT11_SSID_MAX_LENGTH &&
          std::memcmp(a.ucSSID, b.ucSSID, a.uSSIDLength) == 0;
+}
+
+DWORD wlanConnectTimeoutMs() {
+  const char* given = std::getenv("KORALI_WLAN_TIMEOUT");
+  DWORD seconds = 0;
+  if (given) {
+    const char* end = given + std::strlen(given);
+    if (std::from_chars(given, end, seconds).ptr != end) seconds = 0;
+  }
+  return (seconds >= 1 && seconds <= 600 ? seconds : 45) * 1000;
 }
 
 DWORD WlanConnect(WlanHandle clientHandle, const GUID* interfaceGuid,

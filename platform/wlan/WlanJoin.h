@@ -46,6 +46,11 @@ struct WLAN_CONNECTION_PARAMETERS {
 // of that name (profile mode), or the network is not in range (discovery modes);
 // ERROR_NOT_SUPPORTED: an enterprise network; ERROR_ACCESS_DENIED: the service refused.
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
+// How long a caller waits for an attempt's outcome before it gives up (WlanDisconnect): 45 s,
+// which covers association, the key exchange and an address; KORALI_WLAN_TIMEOUT gives
+// another number of seconds (1 to 600).
+DWORD wlanConnectTimeoutMs();
+
 DWORD WlanConnect(WlanHandle clientHandle, const GUID* interfaceGuid,
                   const WLAN_CONNECTION_PARAMETERS* connectionParameters, void* reserved);
 
@@ -53,7 +58,8 @@ DWORD WlanConnect(WlanHandle clientHandle, const GUID* interfaceGuid,
 // made is deleted). ERROR_INVALID_STATE when the interface is neither connected nor connecting.
 DWORD WlanDisconnect(WlanHandle clientHandle, const GUID* interfaceGuid, void* reserved);
 
-// Deletes every saved profile of that name; ERROR_NOT_FOUND when there is none.
+// Deletes the saved profile of that name and every other saved profile of the same network
+// (SSID), so that the network is forgotten whole; ERROR_NOT_FOUND when there is none.
 DWORD WlanDeleteProfile(WlanHandle clientHandle, const GUID* interfaceGuid, const std::string& profileName,
                         void* reserved);
 

@@ -2,6 +2,7 @@
 // benchmarks: while an NmMock is running, DBUS_SYSTEM_BUS_ADDRESS points at its bus.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 
@@ -25,9 +26,14 @@ class NmMock {
   // ("GetAll PATH INTERFACE", "Get PATH INTERFACE.NAME", method names with their arguments).
   std::string callLog() const;
 
+  // A command of nm_mock.py ("strength ACCESS_POINT N", "remove DEVICE ACCESS_POINT"); true
+  // once the mock has done it.
+  bool command(const std::string& line);
+
  private:
   pid_t pid_ = -1;
   int toHelper_ = -1;
+  std::FILE* fromHelper_ = nullptr;
   bool ready_ = false;
   korali::testing::TempFolder folder_;
   std::string logPath_;

@@ -9,6 +9,7 @@ namespace korali::test {
 
 extern const std::string kReportOpening;   // up to the empty line after the credit
 extern const std::string kReportClosing;   // from "Fim da varredura de redes" on
+extern const std::string kKeysHint;        // said, not written, at the first wait after a network
 std::string twoInterfacesReport();
 
 // The transcript without the speech calls (what a test that watches the sound can see), and

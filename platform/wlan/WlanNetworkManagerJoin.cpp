@@ -384,9 +384,11 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     m = request.m;
     const std::string id = ssid;
     if (r >= 0) r = sd_bus_message_open_container(m, 'a', "{sa{sv}}");
-    if (r >= 0) r = sd_bus_message_append(m, "{sa{sv}}", "connection", system ? 2 : 3, "type", "s", "802-11-wireless",
-                                          "id", "s", id.c_str(), "autoconnect", "b", 1, "permissions", "as",
-                                          system ? 0 : 1, ownerPermission().c_str());
+    if (r >= 0 && system)
+      r = sd_bus_message_append(m, "{sa{sv}}", "connection", 2, "type", "s", "802-11-wireless", "id", "s", id.c_str());
+    else if (r >= 0)
+      r = sd_bus_message_append(m, "{sa{sv}}", "connection", 3, "type", "s", "802-11-wireless", "id", "s", id.c_str(),
+                                "permissions", "as", 1, ownerPermission().c_str());
     if (r >= 0) r = sd_bus_message_open_container(m, 'e', "sa{sv}");
     if (r >= 0) r = sd_bus_message_append(m, "s", "802-11-wireless");
     if (r >= 0) r = sd_bus_message_open_container(m, 'a', "{sv}");

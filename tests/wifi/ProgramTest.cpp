@@ -57,6 +57,17 @@ ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wla
   return {driven.output, driven.exitCode, testing::capturedSamples(capture)};
 }
 
+// What a transcript has spoken, in order: the lines marked "+ " and the texts only said.
+std::vector<std::string> spokenTexts(const std::string& recorded) {
+  std::vector<std::string> texts;
+  std::istringstream transcript(recorded);
+  for (std::string line; std::getline(transcript, line);) {
+    if (line.starts_with("+ ") && line.size() > 2) texts.push_back(line.substr(2));
+    if (line.starts_with("(said \"")) texts.push_back(line.substr(7, line.size() - 9));
+  }
+  return texts;
+}
+
 bool audible(const std::vector<std::uint8_t>& samples) {
   return std::any_of(samples.begin(), samples.end(), [](std::uint8_t s) { return s != 128; });
 }
@@ -185,10 +196,7 @@ TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   const std::vector<std::string> log = calls();
-  std::istringstream transcript(recorded);
-  std::size_t spoken = 0;
-  for (std::string line; std::getline(transcript, line);) spoken += line.starts_with("+ ") && line.size() > 2;
-  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), spoken);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), spokenTexts(recorded).size());
   // Every sample the synthesizer made reached the 16 kHz device once and in order, the
   // closing line's last.
   const std::size_t made = tts::testing::expectedSamples([&] {
@@ -248,12 +256,10 @@ TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) 
   const std::string data = tts::testing::installedDataFolder() + "/portug";
   ASSERT_TRUE(tts::loadTtsData(data + ".nrl", data + ".exc", data + ".abr", data + ".pro", data + ".dfn"));
   tts::ttsSetFactors(0.8, 1.0);
-  std::istringstream transcript(recorded);
   std::size_t whole = 0, last = 0;
   std::string lastLine;
-  for (std::string line; std::getline(transcript, line);) {
-    if (!line.starts_with("+ ") || line.size() == 2) continue;
-    lastLine = line.substr(2);
+  for (const std::string& text : spokenTexts(recorded)) {
+    lastLine = text;
     last = tts::testing::expectedSamples(tts::ttsPhoLines(lastLine));
     whole += last;
   }

@@ -8,12 +8,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/net/Tcp.h"
 #include "platform/system/Text.h"
+#include "tests/braille/ChildProcess.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/support/DrivenProgram.h"
 #include "tests/wifi/NmMock.h"
@@ -352,15 +356,55 @@ TEST_F(JoinNetworkManager, TheFinderFollowsTheStrengthAndScansOnce) {
   std::size_t step = 0;
   const Session session = runWith("S", folder, true, [&](const std::string& screen, int input) {
     if (step >= walk.size() || screen.find(walk[step].first, screen.find("Seguindo")) == std::string::npos) return;
-    const std::string end = "{Esc}\n\n\n\n\n\n";
+    const std::string end = "{Esc}\n\n\n\n\n\n\n";
     const bool done = walk[step].second.empty() ? write(input, end.data(), end.size()) > 0
                                                 : mock.command(walk[step].second);
     step += done ? 1 : walk.size();
   });
   EXPECT_EQ(step, walk.size()) << session.screen;
+  EXPECT_EQ(session.exitCode, 0);
   EXPECT_EQ(afterNetwork(session.screen, "Casa"),
             "Seguindo o sinal da rede Casa. Esc termina\n60%\n75%\n30%\nSinal perdido\nMelhor sinal: 75%\n");
   EXPECT_EQ(called(log(), "RequestScan"), 1u) << log();
+}
+
+// The key typed goes to NetworkManager's request for it and nowhere else: not to the screen,
+// the braille server's stream (and so the window title, which shows the current row), the
+// settings file, standard output or error, or anything the program asked the service.
+TEST_F(JoinNetworkManager, TheKeyTypedIsSentToNoOneButTheService) {
+  const auto freePort = [] {
+    const platform::SocketHandle probe = platform::listenLoopback(0);
+    const std::uint16_t found = platform::localPort(probe);
+    platform::closeSocket(probe);
+    return found;
+  };
+  const std::uint16_t port = freePort();
+  voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BRAILLE]\r\nPORTA=" + std::to_string(port) + "\r\n");
+  testing::ChildProcess braille;
+  const std::string server = std::string(std::getenv("KORALI_BIN_DIR")) + "/tactimo";
+  // A BrlAPI display whose port (4101 + its number) nobody serves: the server prints the rows.
+  const int noDisplay = freePort() - 4101;
+  ASSERT_TRUE(braille.start(server, {server, "--port", std::to_string(port)},
+                            {"BRLAPI_HOST=127.0.0.1:" + std::to_string(noDisplay), "BRLAPI_AUTH=none"}));
+  bool listening = false;
+  for (int i = 0; i < 200 && !listening; ++i) {
+    const platform::SocketHandle client = platform::connectLoopback(port);
+    listening = client != platform::kNoSocket;
+    platform::closeSocket(client);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(listening);
+
+  const std::string key = "loja2024";
+  const Session session = runKeys("\nC" + key + "\n");
+  ASSERT_NE(session.screen.find("Conectado à rede Loja\n"), std::string::npos) << "the service had the key";
+  std::string rows, row;
+  while (braille.readLine(row, std::chrono::milliseconds(500))) rows += row + "\n";
+  ASSERT_NE(rows.find("Senha: ********"), std::string::npos) << "the braille stream was read: " << rows;
+  const std::vector<std::pair<const char*, std::string>> sent = {
+      {"screen", session.screen}, {"standard error", session.errors}, {"braille", rows},
+      {"settings", voice.settingsText()}, {"service calls", log()}};
+  for (const auto& [where, text] : sent) EXPECT_EQ(text.find(key), std::string::npos) << where << ": " << text;
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <systemd/sd-bus.h>
+
 #include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
+#include "platform/wlan/WlanJoin.h"
 #include "tests/wifi/NmMock.h"
 
 namespace korali::platform {
@@ -143,6 +146,51 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   EXPECT_EQ(wlanUnavailableReason(), "sem acesso ao barramento do sistema (D-Bus)");
   EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// The agent gives a key to NetworkManager alone: another program on the bus that asks it is
+// refused before the user is asked anything.
+TEST(WlanNetworkManager, TheSecretAgentAnswersNetworkManagerAlone) {
+  test::NmMock mock("joining");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  bool asked = false;
+  const WlanKeyRequest request = [](const DOT11_SSID&, bool, Secret& key, void* context) {
+    *static_cast<bool*>(context) = true;
+    return key.append('k');
+  };
+  ASSERT_EQ(WlanRegisterKeyRequest(handle, request, &asked), ERROR_SUCCESS);
+  const std::vector<std::string> registered = linesWith(mock.callLog(), "Register org.korali.wifi ");
+  ASSERT_EQ(registered.size(), 1u);
+  const std::string agent = registered.front().substr(registered.front().rfind(' ') + 1);
+
+  sd_bus* other = nullptr;
+  ASSERT_GE(sd_bus_open_system(&other), 0);
+  sd_bus_message* call = nullptr;
+  ASSERT_GE(sd_bus_message_new_method_call(other, &call, agent.c_str(), "/org/freedesktop/NetworkManager/SecretAgent",
+                                           "org.freedesktop.NetworkManager.SecretAgent", "GetSecrets"),
+            0);
+  ASSERT_GE(sd_bus_message_append(call, "a{sa{sv}}osasu", 0, "/org/freedesktop/NetworkManager/Settings/0",
+                                  "802-11-wireless-security", 0, 1u),
+            0);
+  std::string answer;
+  const sd_bus_message_handler_t done = [](sd_bus_message* reply, void* result, sd_bus_error*) {
+    const sd_bus_error* failure = sd_bus_message_get_error(reply);
+    *static_cast<std::string*>(result) = failure ? failure->name : "a reply";
+    return 0;
+  };
+  ASSERT_GE(sd_bus_call_async(other, nullptr, call, done, &answer, 5'000'000), 0);
+  for (int i = 0; i < 500 && answer.empty(); ++i) {
+    WlanPumpNotifications(handle, 10);
+    while (sd_bus_process(other, nullptr) > 0) {
+    }
+  }
+  EXPECT_EQ(answer, "org.freedesktop.DBus.Error.AccessDenied");
+  EXPECT_FALSE(asked);
+  sd_bus_message_unref(call);
+  sd_bus_flush_close_unref(other);
+  WlanCloseHandle(handle, nullptr);
 }
 
 }  // namespace

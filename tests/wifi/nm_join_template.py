@@ -64,7 +64,7 @@ class AgentManager(dbus.service.Object):
 
     @dbus.service.method(AGENT_MANAGER_IFACE, in_signature='s', out_signature='', sender_keyword='sender')
     def Register(self, identifier, sender=None):
-        main_object().log(f'Register {identifier}')
+        main_object().log(f'Register {identifier} {sender}')
         Join.agents[str(identifier)] = sender
 
     @dbus.service.method(AGENT_MANAGER_IFACE, in_signature='', out_signature='', sender_keyword='sender')

@@ -115,9 +115,9 @@ void awaitOutcome(Attempt& attempt) {
 }
 
 void sayConnectError(const Picked& picked, DWORD error) {
-  if (error == ERROR_NOT_FOUND) speakLine("A rede " + picked.name + said(" está fora de alcance"));
-  else if (error == ERROR_NOT_SUPPORTED) sayEnterprise(picked);
-  else if (error == ERROR_ACCESS_DENIED) speakLine(said("Sem permissão para conectar: o sistema recusou o pedido"));
+  if (error == kErrorNotFound) speakLine("A rede " + picked.name + said(" está fora de alcance"));
+  else if (error == kErrorNotSupported) sayEnterprise(picked);
+  else if (error == kErrorAccessDenied) speakLine(said("Sem permissão para conectar: o sistema recusou o pedido"));
   else speakLine(said("Não foi possível conectar à rede ") + picked.name + ": erro " + std::to_string(error));
 }
 
@@ -125,7 +125,11 @@ bool mayConnect(const Picked& picked) {
   DWORD access = 0;
   std::string reason;
   const DWORD error = WlanGetSecuritySettings(picked.client, wlan_secure_interface_properties, &access, &reason);
-  if (error == ERROR_SUCCESS && (access & WLAN_EXECUTE_ACCESS) == WLAN_EXECUTE_ACCESS) return true;
+  if (error == kErrorSuccess && (access & kWlanExecuteAccess) == kWlanExecuteAccess) return true;
+  if (error == kErrorNotSupported) {
+    speakLine(said("Não foi possível conectar à rede ") + picked.name + said(": o serviço de Wi-Fi não permite"));
+    return false;
+  }
   if (reason.empty()) reason = said("o serviço de rede não disse o que este usuário pode fazer");
   speakLine(said("Sem permissão para conectar: ") + reason);
   return false;
@@ -146,7 +150,7 @@ void connect(const Picked& picked) {
                                   : network.bSecurityEnabled      ? wlan_connection_mode_discovery_secure
                                                                   : wlan_connection_mode_discovery_unsecure;
   Attempt attempt{&picked, std::nullopt, {}};
-  WlanRegisterNotification(picked.client, WLAN_NOTIFICATION_SOURCE_ACM, 1, onNotification, &attempt, nullptr, nullptr);
+  WlanRegisterNotification(picked.client, kWlanNotificationSourceAcm, 1, onNotification, &attempt, nullptr, nullptr);
   WlanRegisterKeyRequest(picked.client, onKeyRequest, &attempt);
   speakLine(said("Conectando à rede ") + picked.name);
   if (const DWORD error = WlanConnect(picked.client, &picked.interfaceGuid, &parameters, nullptr))
@@ -154,7 +158,7 @@ void connect(const Picked& picked) {
   else
     awaitOutcome(attempt);
   WlanRegisterKeyRequest(picked.client, nullptr, nullptr);
-  WlanRegisterNotification(picked.client, WLAN_NOTIFICATION_SOURCE_NONE, 1, nullptr, nullptr, nullptr, nullptr);
+  WlanRegisterNotification(picked.client, kWlanNotificationSourceNone, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
 // --- leaving and forgetting ---------------------------------------------------------------
@@ -165,7 +169,7 @@ std::string connectedName(const Picked& picked) {
   void* data = nullptr;
   std::string name;
   if (WlanQueryInterface(picked.client, &picked.interfaceGuid, wlan_intf_opcode_current_connection, nullptr, &size,
-                         &data, nullptr) == ERROR_SUCCESS)
+                         &data, nullptr) == kErrorSuccess)
     name = ssidText(static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data)->wlanAssociationAttributes.dot11Ssid).shown;
   if (data) WlanFreeMemory(data);
   return name;
@@ -174,9 +178,9 @@ std::string connectedName(const Picked& picked) {
 void disconnect(const Picked& picked) {
   const std::string name = connectedName(picked);
   const DWORD error = WlanDisconnect(picked.client, &picked.interfaceGuid, nullptr);
-  if (error == ERROR_SUCCESS) speakLine(name.empty() ? said("Interface desconectada") : said("Desconectado da rede ") + name);
-  else if (error == ERROR_INVALID_STATE) speakLine(said("A interface não está conectada a nenhuma rede"));
-  else if (error == ERROR_ACCESS_DENIED) speakLine(said("Sem permissão para desconectar a interface"));
+  if (error == kErrorSuccess) speakLine(name.empty() ? said("Interface desconectada") : said("Desconectado da rede ") + name);
+  else if (error == kErrorInvalidState) speakLine(said("A interface não está conectada a nenhuma rede"));
+  else if (error == kErrorAccessDenied) speakLine(said("Sem permissão para desconectar a interface"));
   else speakLine(said("Não foi possível desconectar a interface: erro ") + std::to_string(error));
 }
 
@@ -192,10 +196,10 @@ void forget(const Picked& picked) {
     return;
   }
   const DWORD error = WlanDeleteProfile(picked.client, &picked.interfaceGuid, picked.network.strProfileName, nullptr);
-  if (error == ERROR_SUCCESS) {
+  if (error == kErrorSuccess) {
     picked.network.strProfileName.clear();
     speakLine("Rede " + picked.name + " esquecida");
-  } else if (error == ERROR_ACCESS_DENIED) {
+  } else if (error == kErrorAccessDenied) {
     speakLine(said("Sem permissão para esquecer a rede ") + picked.name);
   } else {
     speakLine(said("Não foi possível esquecer a rede ") + picked.name + ": erro " + std::to_string(error));
@@ -210,7 +214,7 @@ std::optional<unsigned> strengthOf(const Picked& picked) {
   std::optional<unsigned> strongest;
   if (WlanGetNetworkBssList(picked.client, &picked.interfaceGuid, &picked.network.dot11Ssid,
                             dot11_BSS_type_infrastructure, static_cast<BOOL>(picked.network.bSecurityEnabled), nullptr,
-                            &list) != ERROR_SUCCESS)
+                            &list) != kErrorSuccess)
     return strongest;
   for (const WLAN_BSS_ENTRY& entry : list->wlanBssEntries)
     strongest = std::max(strongest.value_or(0), static_cast<unsigned>(entry.uLinkQuality));

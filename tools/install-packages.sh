@@ -44,6 +44,14 @@ update_lists() {
   done
 }
 
+# A package of another architecture (wine32:i386) needs that architecture's package lists.
+for package in "${missing[@]}"; do
+  arch=${package#*:}
+  [ "$arch" = "$package" ] && continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ||
+    { echo "install-packages: dpkg --add-architecture $arch failed" >&2; exit 1; }
+done
+
 update_lists || exit 1
 DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout="$wait_seconds" install -y \
   --no-install-recommends "${missing[@]}" ||

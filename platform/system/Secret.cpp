@@ -7,6 +7,11 @@
 
 namespace korali::platform {
 
+void wipeBytes(void* bytes, std::size_t count) {
+  volatile char* byte = static_cast<volatile char*>(bytes);
+  while (count--) *byte++ = 0;
+}
+
 bool Secret::append(char c) {
   if (size_ >= kCapacity) return false;
   bytes_[size_++] = c;
@@ -18,7 +23,7 @@ void Secret::removeLast() {
 }
 
 void Secret::clear() {
-  explicit_bzero(bytes_, sizeof bytes_);
+  wipeBytes(bytes_, sizeof bytes_);
   size_ = 0;
 }
 
@@ -38,13 +43,13 @@ bool secretToUtf8(const Secret& cp1252, Secret& utf8) {
     std::string encoded = cp1252ToUtf8(std::string_view(one, 1));
     bool fits = true;
     for (char byte : encoded) fits = fits && utf8.append(byte);
-    explicit_bzero(encoded.data(), encoded.size());
+    wipeBytes(encoded.data(), encoded.size());
     if (!fits) {
       utf8.clear();
       return false;
     }
   }
-  explicit_bzero(one, sizeof one);
+  wipeBytes(one, sizeof one);
   return true;
 }
 

@@ -33,6 +33,9 @@ class Secret {
   std::size_t size_ = 0;
 };
 
+// Overwrites the bytes with zeros in a way the compiler cannot leave out.
+void wipeBytes(void* bytes, std::size_t count);
+
 // The code page 1252 secret as UTF-8 into `utf8`; false when it does not fit.
 bool secretToUtf8(const Secret& cp1252, Secret& utf8);
 

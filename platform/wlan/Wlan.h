@@ -7,6 +7,8 @@
 //                 which tests point at a private bus); it reads what NetworkManager already
 //                 holds and never asks for a radio scan. Without NetworkManager the open fails
 //                 with ERROR_SERVICE_NOT_ACTIVE, as on a machine without the service.
+//   wlanapi       (Windows, its default instead of nm) the native Wi-Fi API of wlanapi.dll;
+//                 without the service (or the DLL) the open fails with ERROR_SERVICE_NOT_ACTIVE.
 //   file:PATH     a fixture file of interfaces and networks (format in platform/wlan/README.md).
 //   none          the open fails with ERROR_SERVICE_NOT_ACTIVE.
 //
@@ -24,17 +26,17 @@ using DWORD = std::uint32_t;
 using WlanHandle = std::uintptr_t;  // 0: none
 
 // Result codes (Windows system error codes).
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_SERVICE_NOT_ACTIVE = 1062;
-constexpr DWORD ERROR_NOT_FOUND = 1168;
-constexpr DWORD ERROR_INVALID_STATE = 5023;  // e.g. the interface is not connected
-constexpr DWORD ERROR_GEN_FAILURE = 31;      // the service gave no usable answer
+constexpr DWORD kErrorSuccess = 0;
+constexpr DWORD kErrorInvalidHandle = 6;
+constexpr DWORD kErrorNotSupported = 50;
+constexpr DWORD kErrorInvalidParameter = 87;
+constexpr DWORD kErrorServiceNotActive = 1062;
+constexpr DWORD kErrorNotFound = 1168;
+constexpr DWORD kErrorInvalidState = 5023;  // e.g. the interface is not connected
+constexpr DWORD kErrorGenFailure = 31;      // the service gave no usable answer
 
-constexpr DWORD WLAN_MAX_NAME_LENGTH = 256;  // including the terminating zero
-constexpr DWORD DOT11_SSID_MAX_LENGTH = 32;
+constexpr DWORD kWlanMaxNameLength = 256;  // including the terminating zero
+constexpr DWORD kDot11SsidMaxLength = 32;
 
 struct GUID {
   std::uint32_t Data1 = 0;
@@ -46,7 +48,7 @@ struct GUID {
 
 struct DOT11_SSID {
   DWORD uSSIDLength = 0;  // 0 to 32
-  std::uint8_t ucSSID[DOT11_SSID_MAX_LENGTH] = {};
+  std::uint8_t ucSSID[kDot11SsidMaxLength] = {};
 };
 
 using DOT11_AUTH_ALGORITHM = DWORD;

@@ -46,6 +46,10 @@ class WlanBackend {
   virtual WlanJoinBackend& joining() = 0;
 };
 
+// For a service this program cannot join networks through yet: every call fails with
+// kErrorNotSupported, and there is never a notification.
+WlanJoinBackend& noJoining();
+
 // The backend of an open handle; null for any other.
 WlanBackend* backendOf(WlanHandle handle);
 
@@ -69,6 +73,7 @@ void reportUnavailable(std::string_view reason, std::string_view systemDetail = 
 
 // Each gives nothing, after reportUnavailable, when its service or file cannot be used.
 std::unique_ptr<WlanBackend> openNetworkManagerBackend();
+std::unique_ptr<WlanBackend> openNativeWifiBackend();  // Windows (NativeWifi.h)
 std::unique_ptr<WlanBackend> openFixtureBackend(std::string_view path);
 
 // NetworkManager's side of joining on the backend's bus; devicePath gives the D-Bus path of

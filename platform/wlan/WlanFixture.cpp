@@ -33,7 +33,7 @@ struct FixtureInterface {
 
 struct Fixture {
   bool interfacesFail = false;
-  DWORD access = WLAN_WRITE_ACCESS;
+  DWORD access = kWlanWriteAccess;
   std::vector<FixtureInterface> interfaces;
 };
 
@@ -166,7 +166,7 @@ class FixtureReader {
     }
     if (key != "permission") return "chave desconhecida: " + key;
     static const std::pair<std::string_view, DWORD> levels[] = {
-        {"none", 0}, {"connect", WLAN_EXECUTE_ACCESS}, {"all", WLAN_WRITE_ACCESS}};
+        {"none", 0}, {"connect", kWlanExecuteAccess}, {"all", kWlanWriteAccess}};
     for (const auto& [name, access] : levels)
       if (value == name) {
         fixture_.access = access;
@@ -243,7 +243,7 @@ class FixtureReader {
     }
     if (key == "ssid") {
       auto octets = unescapeOctets(value);
-      if (!octets || octets->size() > DOT11_SSID_MAX_LENGTH) return "ssid inválido (no máximo 32 octetos)";
+      if (!octets || octets->size() > kDot11SsidMaxLength) return "ssid inválido (no máximo 32 octetos)";
       setSsid(network.dot11Ssid, *octets);
       return {};
     }
@@ -292,56 +292,56 @@ class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
   explicit FixtureBackend(Fixture fixture) : fixture_(std::move(fixture)) {}
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
-    if (fixture_.interfacesFail) return ERROR_GEN_FAILURE;
+    if (fixture_.interfacesFail) return kErrorGenFailure;
     for (const auto& entry : fixture_.interfaces) interfaces.push_back(entry.info);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) override {
     const FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
-    if (!entry->connection) return ERROR_INVALID_STATE;
+    if (!entry) return kErrorNotFound;
+    if (!entry->connection) return kErrorInvalidState;
     connection = *entry->connection;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) override {
     const FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
-    if (entry->networksFail) return ERROR_GEN_FAILURE;
+    if (!entry) return kErrorNotFound;
+    if (entry->networksFail) return kErrorGenFailure;
     networks = entry->networks;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   WlanJoinBackend& joining() override { return *this; }
 
   DWORD connect(const GUID& interfaceGuid, const WLAN_CONNECTION_PARAMETERS& parameters) override {
     FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
-    if (!(fixture_.access & WLAN_EXECUTE_ACCESS & ~WLAN_READ_ACCESS)) return ERROR_ACCESS_DENIED;
+    if (!entry) return kErrorNotFound;
+    if (!(fixture_.access & kWlanExecuteAccess & ~kWlanReadAccess)) return kErrorAccessDenied;
     const std::size_t network = networkOf(*entry, *parameters.pDot11Ssid);
-    if (network == entry->networks.size()) return ERROR_NOT_FOUND;
+    if (network == entry->networks.size()) return kErrorNotFound;
     const bool byProfile = parameters.wlanConnectionMode == wlan_connection_mode_profile;
-    if (byProfile && entry->networks[network].strProfileName != parameters.strProfile) return ERROR_NOT_FOUND;
+    if (byProfile && entry->networks[network].strProfileName != parameters.strProfile) return kErrorNotFound;
     attempt_ = Attempt{interfaceGuid, network, parameters.wlanConnectionMode};
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD disconnect(const GUID& interfaceGuid) override {
     FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
+    if (!entry) return kErrorNotFound;
     if (attempt_ && attempt_->interfaceGuid == interfaceGuid) {
       attempt_.reset();
-      return ERROR_SUCCESS;
+      return kErrorSuccess;
     }
-    if (!entry->connection) return ERROR_INVALID_STATE;
+    if (!entry->connection) return kErrorInvalidState;
     entry->connection.reset();
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD deleteProfile(const GUID& interfaceGuid, const std::string& profileName) override {
     FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
+    if (!entry) return kErrorNotFound;
     std::vector<const DOT11_SSID*> forgotten;
     for (const auto& network : entry->networks)
       if (network.strProfileName == profileName) forgotten.push_back(&network.dot11Ssid);
@@ -353,14 +353,14 @@ class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
       disconnect(interfaceGuid);
       deleted = true;
     }
-    return deleted ? ERROR_SUCCESS : ERROR_NOT_FOUND;
+    return deleted ? kErrorSuccess : kErrorNotFound;
   }
 
-  DWORD scan(const GUID& interfaceGuid) override { return find(interfaceGuid) ? ERROR_SUCCESS : ERROR_NOT_FOUND; }
+  DWORD scan(const GUID& interfaceGuid) override { return find(interfaceGuid) ? kErrorSuccess : kErrorNotFound; }
 
   DWORD bssList(const GUID& interfaceGuid, const DOT11_SSID* ssid, std::vector<WLAN_BSS_ENTRY>& entries) override {
     FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
+    if (!entry) return kErrorNotFound;
     for (std::size_t i = 0; i < entry->networks.size(); ++i) {
       const WLAN_AVAILABLE_NETWORK& network = entry->networks[i];
       if (ssid && !sameSsid(network.dot11Ssid, *ssid)) continue;
@@ -374,26 +374,26 @@ class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
       bss.uLinkQuality = *strength;
       entries.push_back(bss);
     }
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD securitySettings(DWORD& grantedAccess, std::string& reason) override {
     grantedAccess = fixture_.access;
     if (fixture_.access == 0) reason = utf8ToCp1252("o sistema não deixa este usuário controlar a rede");
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD setKeyRequest(WlanKeyRequest request, void* context) override {
     keyRequest_ = request;
     keyContext_ = context;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD pump(DWORD /*waitMs*/, std::vector<Notification>& notifications) override {
     if (attempt_) settle();
     notifications.insert(notifications.end(), pending_.begin(), pending_.end());
     pending_.clear();
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
  private:

@@ -42,10 +42,10 @@ struct WLAN_CONNECTION_PARAMETERS {
   DWORD dwFlags = 0;
 };
 
-// Starts connecting; the outcome comes as a notification. ERROR_NOT_FOUND: no saved profile
+// Starts connecting; the outcome comes as a notification. kErrorNotFound: no saved profile
 // of that name (profile mode), or the network is not in range (discovery modes);
-// ERROR_NOT_SUPPORTED: an enterprise network; ERROR_ACCESS_DENIED: the service refused.
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
+// kErrorNotSupported: an enterprise network; kErrorAccessDenied: the service refused.
+constexpr DWORD kErrorAccessDenied = 5;
 // How long a caller waits for an attempt's outcome before it gives up (WlanDisconnect): 45 s,
 // which covers association, the key exchange and an address; KORALI_WLAN_TIMEOUT gives
 // another number of seconds (1 to 600).
@@ -55,11 +55,11 @@ DWORD WlanConnect(WlanHandle clientHandle, const GUID* interfaceGuid,
                   const WLAN_CONNECTION_PARAMETERS* connectionParameters, void* reserved);
 
 // Leaves the current network, and ends an attempt still under way (a profile that the attempt
-// made is deleted). ERROR_INVALID_STATE when the interface is neither connected nor connecting.
+// made is deleted). kErrorInvalidState when the interface is neither connected nor connecting.
 DWORD WlanDisconnect(WlanHandle clientHandle, const GUID* interfaceGuid, void* reserved);
 
 // Deletes the saved profile of that name and every other saved profile of the same network
-// (SSID), so that the network is forgotten whole; ERROR_NOT_FOUND when there is none.
+// (SSID), so that the network is forgotten whole; kErrorNotFound when there is none.
 DWORD WlanDeleteProfile(WlanHandle clientHandle, const GUID* interfaceGuid, const std::string& profileName,
                         void* reserved);
 
@@ -86,8 +86,8 @@ DWORD WlanGetNetworkBssList(WlanHandle clientHandle, const GUID* interfaceGuid, 
                             WLAN_BSS_LIST** wlanBssList);
 
 // Notifications of the auto-configuration source.
-constexpr DWORD WLAN_NOTIFICATION_SOURCE_NONE = 0;
-constexpr DWORD WLAN_NOTIFICATION_SOURCE_ACM = 0x8;
+constexpr DWORD kWlanNotificationSourceNone = 0;
+constexpr DWORD kWlanNotificationSourceAcm = 0x8;
 enum WLAN_NOTIFICATION_ACM : DWORD {
   wlan_notification_acm_connection_complete = 10,
   wlan_notification_acm_connection_attempt_fail = 11,
@@ -97,19 +97,19 @@ enum WLAN_NOTIFICATION_ACM : DWORD {
 // what a user is told.
 enum class WlanJoinResult : DWORD { connected, wrongKey, outOfRange, noKey, failed };
 
-constexpr DWORD WLAN_REASON_CODE_SUCCESS = 0;
+constexpr DWORD kWlanReasonCodeSuccess = 0;
 
 struct WLAN_CONNECTION_NOTIFICATION_DATA {
   WLAN_CONNECTION_MODE wlanConnectionMode = wlan_connection_mode_profile;
   std::string strProfileName;  // code page 1252
   DOT11_SSID dot11Ssid;
-  DWORD wlanReasonCode = WLAN_REASON_CODE_SUCCESS;  // the service's reason
+  DWORD wlanReasonCode = kWlanReasonCodeSuccess;  // the service's reason
   WlanJoinResult result = WlanJoinResult::connected;
   std::string reasonText;  // Portuguese, code page 1252; empty when connected
 };
 
 struct WLAN_NOTIFICATION_DATA {
-  DWORD NotificationSource = WLAN_NOTIFICATION_SOURCE_ACM;
+  DWORD NotificationSource = kWlanNotificationSourceAcm;
   DWORD NotificationCode = 0;
   GUID InterfaceGuid;
   const WLAN_CONNECTION_NOTIFICATION_DATA* pData = nullptr;  // for the connection codes
@@ -133,14 +133,14 @@ using WlanKeyRequest = bool (*)(const DOT11_SSID& ssid, bool again, Secret& key,
 // other dialog asks the user. Null unregisters.
 DWORD WlanRegisterKeyRequest(WlanHandle clientHandle, WlanKeyRequest request, void* context);
 
-// What the caller may do. WLAN_EXECUTE_ACCESS: connect and disconnect; WLAN_WRITE_ACCESS: also
+// What the caller may do. kWlanExecuteAccess: connect and disconnect; kWlanWriteAccess: also
 // store a profile and its key for every user of the machine (without it a new profile and its
 // key are the caller's alone). When connecting is refused, `reason` says why (Portuguese,
 // code page 1252).
 enum WLAN_SECURABLE_OBJECT : DWORD { wlan_secure_interface_properties = 7 };
-constexpr DWORD WLAN_READ_ACCESS = 0x00020001;
-constexpr DWORD WLAN_EXECUTE_ACCESS = WLAN_READ_ACCESS | 0x0020;
-constexpr DWORD WLAN_WRITE_ACCESS = WLAN_EXECUTE_ACCESS | 0x00050002;
+constexpr DWORD kWlanReadAccess = 0x00020001;
+constexpr DWORD kWlanExecuteAccess = kWlanReadAccess | 0x0020;
+constexpr DWORD kWlanWriteAccess = kWlanExecuteAccess | 0x00050002;
 DWORD WlanGetSecuritySettings(WlanHandle clientHandle, WLAN_SECURABLE_OBJECT securableObject,
                               DWORD* grantedAccess, std::string* reason);
 

@@ -190,53 +190,53 @@ class NetworkManagerJoining final : public WlanJoinBackend {
 
   DWORD connect(const GUID& interfaceGuid, const WLAN_CONNECTION_PARAMETERS& parameters) override {
     const std::string device = devicePath_(interfaceGuid);
-    if (device.empty()) return ERROR_NOT_FOUND;
+    if (device.empty()) return kErrorNotFound;
     const std::string ssid = ssidOctets(*parameters.pDot11Ssid);
     std::string accessPointPath;
     SeenAccessPoint accessPoint;
-    if (!strongestAccessPoint(device, ssid, accessPointPath, accessPoint)) return ERROR_NOT_FOUND;
+    if (!strongestAccessPoint(device, ssid, accessPointPath, accessPoint)) return kErrorNotFound;
     Attempt attempt{interfaceGuid, device, *parameters.pDot11Ssid, parameters.wlanConnectionMode, {}, {}};
     Message reply;
     if (parameters.wlanConnectionMode == wlan_connection_mode_profile) {
       const std::vector<std::string> profiles = profilesOf(ssid, cp1252ToUtf8(parameters.strProfile));
-      if (profiles.empty()) return ERROR_NOT_FOUND;
+      if (profiles.empty()) return kErrorNotFound;
       if (!call(kManagerPath, kManager, "ActivateConnection", reply, "ooo", profiles.front().c_str(), device.c_str(),
                 accessPointPath.c_str()))
         return lastCallError_;
       attempt.profileName = parameters.strProfile;
     } else {
       const Dot11Security security = dot11Security(accessPoint.properties, false);
-      if (isEnterprise(security.auth)) return ERROR_NOT_SUPPORTED;
+      if (isEnterprise(security.auth)) return kErrorNotSupported;
       if (!addAndActivate(ssid, security, device, accessPointPath, reply)) return lastCallError_;
       const char* created = nullptr;
       if (sd_bus_message_read(reply.m, "o", &created) > 0) attempt.createdProfile = created;
       attempt.profileName = utf8ToCp1252(ssid);
     }
     attempt_ = attempt;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD disconnect(const GUID& interfaceGuid) override {
     const std::string device = devicePath_(interfaceGuid);
-    if (device.empty()) return ERROR_NOT_FOUND;
+    if (device.empty()) return kErrorNotFound;
     std::uint32_t state = 0;
     Message reply;
     if (call(device, kProperties, "Get", reply, "ss", kDevice, "State")) sd_bus_message_read(reply.m, "v", "u", &state);
     const bool attempting = attempt_ && attempt_->device == device;
-    if (!attempting && (state < kStatePrepare || state > kStateActivated)) return ERROR_INVALID_STATE;
+    if (!attempting && (state < kStatePrepare || state > kStateActivated)) return kErrorInvalidState;
     Message done;
     const bool disconnected = call(device, kDevice, "Disconnect", done, nullptr);
     if (attempting) endAttempt(false);
-    return disconnected ? ERROR_SUCCESS : lastCallError_;
+    return disconnected ? kErrorSuccess : lastCallError_;
   }
 
   DWORD deleteProfile(const GUID& interfaceGuid, const std::string& profileName) override {
-    if (devicePath_(interfaceGuid).empty()) return ERROR_NOT_FOUND;
+    if (devicePath_(interfaceGuid).empty()) return kErrorNotFound;
     std::vector<std::string> profiles = profilesOf(std::nullopt, cp1252ToUtf8(profileName));
-    if (profiles.empty()) return ERROR_NOT_FOUND;
+    if (profiles.empty()) return kErrorNotFound;
     // Every profile of the network goes, not only the one the name gives first.
     std::vector<std::string> sameNetwork = profilesOf(ssidOf(profiles.front()), std::nullopt);
-    DWORD result = ERROR_SUCCESS;
+    DWORD result = kErrorSuccess;
     for (const std::string& path : sameNetwork) {
       Message reply;
       if (!call(path, kConnection, "Delete", reply, nullptr)) result = lastCallError_;
@@ -246,18 +246,18 @@ class NetworkManagerJoining final : public WlanJoinBackend {
 
   DWORD scan(const GUID& interfaceGuid) override {
     const std::string device = devicePath_(interfaceGuid);
-    if (device.empty()) return ERROR_NOT_FOUND;
+    if (device.empty()) return kErrorNotFound;
     Message request, reply;
     if (sd_bus_message_new_method_call(bus_, &request.m, kService, device.c_str(), kWireless, "RequestScan") < 0 ||
         sd_bus_message_append(request.m, "a{sv}", 0) < 0)
-      return ERROR_GEN_FAILURE;
-    return send(request, reply) ? ERROR_SUCCESS : lastCallError_;
+      return kErrorGenFailure;
+    return send(request, reply) ? kErrorSuccess : lastCallError_;
   }
 
   DWORD bssList(const GUID& interfaceGuid, const DOT11_SSID* ssid, std::vector<WLAN_BSS_ENTRY>& entries) override {
     const std::string device = devicePath_(interfaceGuid);
-    if (device.empty()) return ERROR_NOT_FOUND;
-    if (!watching(device)) return ERROR_GEN_FAILURE;
+    if (device.empty()) return kErrorNotFound;
+    if (!watching(device)) return kErrorGenFailure;
     for (const auto& [path, seen] : accessPoints_[device]) {
       DOT11_SSID seenSsid;
       setSsid(seenSsid, seen.properties.ssid);
@@ -268,7 +268,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
       entry.uLinkQuality = seen.properties.strength;
       entries.push_back(entry);
     }
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD securitySettings(DWORD& grantedAccess, std::string& reason) override {
@@ -283,14 +283,14 @@ class NetworkManagerJoining final : public WlanJoinBackend {
       return found == permissions.end() ? std::string("no") : found->second;
     };
     const std::string control = answer("network-control");
-    grantedAccess = WLAN_READ_ACCESS;
-    if (control == "yes") grantedAccess = answer("settings.modify.system") == "yes" ? WLAN_WRITE_ACCESS : WLAN_EXECUTE_ACCESS;
+    grantedAccess = kWlanReadAccess;
+    if (control == "yes") grantedAccess = answer("settings.modify.system") == "yes" ? kWlanWriteAccess : kWlanExecuteAccess;
     else if (control == "auth")
       // Asking would open the desktop's password dialog, which its users cannot reach.
       reason = utf8ToCp1252("o sistema pede a senha de administrador para controlar a rede");
     else
       reason = utf8ToCp1252("o sistema não deixa este usuário controlar a rede");
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD setKeyRequest(WlanKeyRequest request, void* context) override {
@@ -302,9 +302,9 @@ class NetworkManagerJoining final : public WlanJoinBackend {
         call(kAgentManagerPath, kAgentManager, "Unregister", reply, nullptr);
         agentSlot_ = sd_bus_slot_unref(agentSlot_);
       }
-      return ERROR_SUCCESS;
+      return kErrorSuccess;
     }
-    if (agentSlot_) return ERROR_SUCCESS;
+    if (agentSlot_) return kErrorSuccess;
     static const sd_bus_vtable vtable[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD("GetSecrets", "a{sa{sv}}osasu", "a{sa{sv}}", onGetSecrets, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -312,13 +312,13 @@ class NetworkManagerJoining final : public WlanJoinBackend {
         SD_BUS_METHOD("SaveSecrets", "a{sa{sv}}o", "", onNothingToDo, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("DeleteSecrets", "a{sa{sv}}o", "", onNothingToDo, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END};
-    if (sd_bus_add_object_vtable(bus_, &agentSlot_, kAgentPath, kAgent, vtable, this) < 0) return ERROR_GEN_FAILURE;
+    if (sd_bus_add_object_vtable(bus_, &agentSlot_, kAgentPath, kAgent, vtable, this) < 0) return kErrorGenFailure;
     Message reply;
     if (!call(kAgentManagerPath, kAgentManager, "Register", reply, "s", kAgentIdentifier)) {
       agentSlot_ = sd_bus_slot_unref(agentSlot_);
       return lastCallError_;
     }
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD pump(DWORD waitMs, std::vector<Notification>& notifications) override {
@@ -332,7 +332,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
       }
     }
     notifications_ = nullptr;
-    return r < 0 ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
+    return r < 0 ? kErrorGenFailure : kErrorSuccess;
   }
 
  private:
@@ -354,7 +354,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     int r = sd_bus_message_new_method_call(bus_, &request.m, kService, path.c_str(), interface, member);
     if (r >= 0 && types) r = sd_bus_message_append(request.m, types, first, second, third);
     if (r < 0) {
-      lastCallError_ = ERROR_GEN_FAILURE;
+      lastCallError_ = kErrorGenFailure;
       return false;
     }
     return send(request, reply);
@@ -365,7 +365,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     if (sd_bus_call(bus_, request.m, kCallTimeoutUs, &error.e, &reply.m) >= 0) return true;
     const bool refused = sd_bus_error_has_names(&error.e, "org.freedesktop.NetworkManager.PermissionDenied",
                                                 SD_BUS_ERROR_ACCESS_DENIED, nullptr);
-    lastCallError_ = refused ? ERROR_ACCESS_DENIED : ERROR_GEN_FAILURE;
+    lastCallError_ = refused ? kErrorAccessDenied : kErrorGenFailure;
     return false;
   }
 
@@ -376,7 +376,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     securitySettings(access, reason);
     // Stored by NetworkManager for every user when this one may; else the key stays with
     // this program's agent and the profile is this user's alone.
-    const bool system = access == WLAN_WRITE_ACCESS;
+    const bool system = access == kWlanWriteAccess;
     Message request;
     sd_bus_message* m = nullptr;
     int r = sd_bus_message_new_method_call(bus_, &request.m, kService, kManagerPath, kManager,
@@ -411,7 +411,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     if (r >= 0) r = sd_bus_message_append(m, "oo", device.c_str(), accessPointPath.c_str());
     if (r >= 0) r = sd_bus_message_append(m, "a{sv}", 0);
     if (r < 0) {
-      lastCallError_ = ERROR_GEN_FAILURE;
+      lastCallError_ = kErrorGenFailure;
       return false;
     }
     return send(request, reply);
@@ -677,7 +677,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
       char text[Secret::kCapacity + 1] = {};
       std::memcpy(text, key.view().data(), key.size());
       r = sd_bus_message_append_basic(reply.m, 's', text);
-      explicit_bzero(text, sizeof text);
+      wipeBytes(text, sizeof text);
     }
     for (int i = 0; i < 5 && r >= 0; ++i) r = sd_bus_message_close_container(reply.m);
     if (r >= 0) r = sd_bus_send(nullptr, reply.m, nullptr);
@@ -692,7 +692,7 @@ class NetworkManagerJoining final : public WlanJoinBackend {
   WlanKeyRequest keyRequest_ = nullptr;
   void* keyContext_ = nullptr;
   std::uint32_t lastReason_ = 0;
-  DWORD lastCallError_ = ERROR_GEN_FAILURE;
+  DWORD lastCallError_ = kErrorGenFailure;
   sd_bus_slot *stateSlot_ = nullptr, *agentSlot_ = nullptr, *strengthSlot_ = nullptr,
               *legacyStrengthSlot_ = nullptr, *addedSlot_ = nullptr, *removedSlot_ = nullptr;
 };

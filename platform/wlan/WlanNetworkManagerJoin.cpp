@@ -17,28 +17,21 @@
 
 #include "platform/system/Text.h"
 #include "platform/wlan/AccessPoints.h"
+#include "platform/wlan/NetworkManagerBus.h"
 #include "platform/wlan/WlanBackend.h"
 
 namespace korali::platform {
 namespace {
 
-constexpr const char* kService = "org.freedesktop.NetworkManager";
-constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
-constexpr const char* kSettingsPath = "/org/freedesktop/NetworkManager/Settings";
+using namespace nm;
+
 constexpr const char* kAgentManagerPath = "/org/freedesktop/NetworkManager/AgentManager";
 constexpr const char* kAgentPath = "/org/freedesktop/NetworkManager/SecretAgent";
 constexpr const char* kAgentIdentifier = "org.korali.wifi";
-constexpr const char* kManager = "org.freedesktop.NetworkManager";
-constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
-constexpr const char* kWireless = "org.freedesktop.NetworkManager.Device.Wireless";
-constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
-constexpr const char* kSettings = "org.freedesktop.NetworkManager.Settings";
-constexpr const char* kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
 constexpr const char* kAgentManager = "org.freedesktop.NetworkManager.AgentManager";
 constexpr const char* kAgent = "org.freedesktop.NetworkManager.SecretAgent";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kWifiSecurity = "802-11-wireless-security";
-constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
 
 // NMDeviceState and NMDeviceStateReason values this backend tells apart.
 constexpr std::uint32_t kStateDisconnected = 30, kStatePrepare = 40, kStateNeedAuth = 60, kStateActivated = 100,
@@ -47,16 +40,6 @@ constexpr std::uint32_t kReasonNoSecrets = 7, kReasonSupplicantDisconnect = 8, k
                         kReasonSupplicantTimeout = 11, kReasonSsidNotFound = 53;
 // NMSecretAgentGetSecretsFlags.
 constexpr std::uint32_t kAllowInteraction = 0x1, kRequestNew = 0x2;
-
-struct Message {
-  sd_bus_message* m = nullptr;
-  ~Message() { sd_bus_message_unref(m); }
-};
-
-struct Error {
-  sd_bus_error e = SD_BUS_ERROR_NULL;
-  ~Error() { sd_bus_error_free(&e); }
-};
 
 // One access point as the finder and the connection need it.
 struct SeenAccessPoint {
@@ -75,6 +58,20 @@ int readEntries(sd_bus_message* m, Take take) {
     if ((r = sd_bus_message_read_basic(m, 's', &key)) < 0) return r;
     if ((r = take(std::string_view(key))) < 0) return r;
     if ((r = sd_bus_message_exit_container(m)) < 0) return r;
+  }
+  return r < 0 ? r : sd_bus_message_exit_container(m);
+}
+
+// Reads a{sa{sv}} (a profile's settings), giving each entry to take(section, key) as readEntries does.
+template <typename Take>
+int readSettings(sd_bus_message* m, Take take) {
+  int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
+  while (r >= 0 && (r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
+    const char* section = nullptr;
+    if ((r = sd_bus_message_read_basic(m, 's', &section)) < 0) return r;
+    const std::string_view name(section);
+    if ((r = readEntries(m, [&](std::string_view key) { return take(name, key); })) < 0) return r;
+    r = sd_bus_message_exit_container(m);
   }
   return r < 0 ? r : sd_bus_message_exit_container(m);
 }
@@ -464,20 +461,12 @@ class NetworkManagerJoining final : public WlanJoinBackend {
     Message reply;
     if (!call(path, kConnection, "GetSettings", reply, nullptr)) return false;
     sd_bus_message* m = reply.m;
-    int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
-    while (r >= 0 && (r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
-      const char* section = nullptr;
-      if ((r = sd_bus_message_read_basic(m, 's', &section)) < 0) break;
-      const std::string_view which(section);
-      r = readEntries(m, [&](std::string_view key) {
-        if (which == "connection" && key == "type") return readBytes(m, type);
-        if (which == "connection" && key == "id") return readBytes(m, name);
-        if (which == "802-11-wireless" && key == "ssid") return readBytes(m, ssid);
-        return sd_bus_message_skip(m, "v");
-      });
-      if (r >= 0) r = sd_bus_message_exit_container(m);
-    }
-    return r >= 0;
+    return readSettings(m, [&](std::string_view section, std::string_view key) {
+             if (section == "connection" && key == "type") return readBytes(m, type);
+             if (section == "connection" && key == "id") return readBytes(m, name);
+             if (section == "802-11-wireless" && key == "ssid") return readBytes(m, ssid);
+             return sd_bus_message_skip(m, "v");
+           }) >= 0;
   }
 
   // The device's access points, read once and then kept up to date from the signals.
@@ -626,19 +615,11 @@ class NetworkManagerJoining final : public WlanJoinBackend {
 
   int getSecrets(sd_bus_message* m, sd_bus_error* error) {
     std::string ssid, keyMgmt;
-    int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
-    while (r >= 0 && (r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
-      const char* section = nullptr;
-      if ((r = sd_bus_message_read_basic(m, 's', &section)) < 0) break;
-      const std::string_view which(section);
-      r = readEntries(m, [&](std::string_view key) {
-        if (which == "802-11-wireless" && key == "ssid") return readBytes(m, ssid);
-        if (which == kWifiSecurity && key == "key-mgmt") return readBytes(m, keyMgmt);
-        return sd_bus_message_skip(m, "v");
-      });
-      if (r >= 0) r = sd_bus_message_exit_container(m);
-    }
-    if (r >= 0) r = sd_bus_message_exit_container(m);
+    const int r = readSettings(m, [&](std::string_view section, std::string_view key) {
+      if (section == "802-11-wireless" && key == "ssid") return readBytes(m, ssid);
+      if (section == kWifiSecurity && key == "key-mgmt") return readBytes(m, keyMgmt);
+      return sd_bus_message_skip(m, "v");
+    });
     const char *path = nullptr, *setting = nullptr;
     std::uint32_t flags = 0;
     if (r < 0 || sd_bus_message_read(m, "os", &path, &setting) < 0 || sd_bus_message_skip(m, "as") < 0 ||

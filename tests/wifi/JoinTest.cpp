@@ -75,14 +75,6 @@ std::size_t called(const std::string& log, const std::string& method) {
   return count;
 }
 
-std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
-  std::vector<std::string> found;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(word) != std::string::npos) found.push_back(line);
-  return found;
-}
-
 // --- the fixture backend ------------------------------------------------------------------
 
 const std::string kFixture =
@@ -237,7 +229,7 @@ TEST_F(JoinNetworkManager, ANewNetworkGetsItsKeyThroughTheAgent) {
   EXPECT_LT(permissions, added);
   EXPECT_LT(registered, added);
   ASSERT_EQ(called(calls, "AddAndActivateConnection2"), 1u) << calls;
-  const std::string request = linesWith(calls, "AddAndActivateConnection2").front();
+  const std::string request = test::linesWith(calls, "AddAndActivateConnection2").front();
   EXPECT_NE(request.find("\"key-mgmt\": \"sae\", \"psk-flags\": 0"), std::string::npos) << request;
   EXPECT_EQ(request.find("permissions\": [\"user:"), std::string::npos) << request;
   EXPECT_NE(calls.find("Unregister", added), std::string::npos) << "the agent goes with the attempt";
@@ -250,7 +242,7 @@ TEST_F(JoinNetworkManager, WithoutSystemRightsTheKeyIsAgentOwned) {
   ASSERT_TRUE(mock.command("permit settings.modify.system no"));
   const Session session = runKeys("\nCloja2024\n");
   EXPECT_NE(afterNetwork(session.screen, "Loja").find("Conectado à rede Loja\n"), std::string::npos) << session.screen;
-  const std::vector<std::string> added = linesWith(log(), "AddAndActivateConnection2");
+  const std::vector<std::string> added = test::linesWith(log(), "AddAndActivateConnection2");
   ASSERT_EQ(added.size(), 1u);
   EXPECT_NE(added.front().find("\"psk-flags\": 1"), std::string::npos) << added.front();
   const passwd* user = getpwuid(geteuid());
@@ -281,7 +273,7 @@ TEST_F(JoinNetworkManager, ASavedNetworkIsActivatedAndLeft) {
             "Conectado à rede Casa\nDesconectado da rede Casa\n");
   const std::string calls = log();
   ASSERT_EQ(called(calls, "ActivateConnection"), 1u) << calls;
-  EXPECT_NE(linesWith(calls, "ActivateConnection ").front().find("/Settings/0\""), std::string::npos)
+  EXPECT_NE(test::linesWith(calls, "ActivateConnection ").front().find("/Settings/0\""), std::string::npos)
       << "the profile named Casa";
   EXPECT_EQ(called(calls, "AddAndActivateConnection2"), 0u);
   EXPECT_EQ(called(calls, "Disconnect"), 1u) << calls;

@@ -56,6 +56,14 @@ NmMock::~NmMock() {
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
+std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(word) != std::string::npos) found.push_back(line);
+  return found;
+}
+
 bool NmMock::command(const std::string& line) {
   const std::string text = line + "\n";
   char answer[64] = {};

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "tests/support/TempFolder.h"
 
 namespace korali::test {
+
+// The lines of a call log that hold the word.
+std::vector<std::string> linesWith(const std::string& log, const std::string& word);
 
 class NmMock {
  public:

@@ -37,14 +37,6 @@ std::vector<GUID> interfaceGuids(WlanHandle handle) {
   return guids;
 }
 
-std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
-  std::vector<std::string> found;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(word) != std::string::npos) found.push_back(line);
-  return found;
-}
-
 TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverScans) {
   test::NmMock mock("report");
   ASSERT_TRUE(mock.ready());
@@ -59,11 +51,11 @@ TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverS
   WlanCloseHandle(handle, nullptr);
 
   const std::string log = mock.callLog();
-  EXPECT_TRUE(linesWith(log, "RequestScan").empty()) << log;
-  EXPECT_TRUE(linesWith(log, " Get /").empty()) << log;  // no property read one by one
+  EXPECT_TRUE(test::linesWith(log, "RequestScan").empty()) << log;
+  EXPECT_TRUE(test::linesWith(log, " Get /").empty()) << log;  // no property read one by one
   // Each access point once (9 in the scenario), each device's wireless side once for the list.
-  EXPECT_EQ(linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), 9u) << log;
-  EXPECT_EQ(linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
+  EXPECT_EQ(test::linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), 9u) << log;
+  EXPECT_EQ(test::linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
 }
 
 TEST(WlanNetworkManager, GuidsAreStableAndDistinctAndOnlyWifiDevicesCount) {
@@ -161,7 +153,7 @@ TEST(WlanNetworkManager, TheSecretAgentAnswersNetworkManagerAlone) {
     return key.append('k');
   };
   ASSERT_EQ(WlanRegisterKeyRequest(handle, request, &asked), kErrorSuccess);
-  const std::vector<std::string> registered = linesWith(mock.callLog(), "Register org.korali.wifi ");
+  const std::vector<std::string> registered = test::linesWith(mock.callLog(), "Register org.korali.wifi ");
   ASSERT_EQ(registered.size(), 1u);
   const std::string agent = registered.front().substr(registered.front().rfind(' ') + 1);
 

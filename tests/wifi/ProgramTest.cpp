@@ -57,17 +57,6 @@ ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wla
   return {driven.output, driven.exitCode, testing::capturedSamples(capture)};
 }
 
-// What a transcript has spoken, in order: the lines marked "+ " and the texts only said.
-std::vector<std::string> spokenTexts(const std::string& recorded) {
-  std::vector<std::string> texts;
-  std::istringstream transcript(recorded);
-  for (std::string line; std::getline(transcript, line);) {
-    if (line.starts_with("+ ") && line.size() > 2) texts.push_back(line.substr(2));
-    if (line.starts_with("(said \"")) texts.push_back(line.substr(7, line.size() - 9));
-  }
-  return texts;
-}
-
 bool audible(const std::vector<std::uint8_t>& samples) {
   return std::any_of(samples.begin(), samples.end(), [](std::uint8_t s) { return s != 128; });
 }
@@ -196,7 +185,7 @@ TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   const std::vector<std::string> log = calls();
-  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), spokenTexts(recorded).size());
+  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), test::spokenTexts(recorded).size());
   // Every sample the synthesizer made reached the 16 kHz device once and in order, the
   // closing line's last.
   const std::size_t made = tts::testing::expectedSamples([&] {
@@ -258,7 +247,7 @@ TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) 
   tts::ttsSetFactors(0.8, 1.0);
   std::size_t whole = 0, last = 0;
   std::string lastLine;
-  for (const std::string& text : spokenTexts(recorded)) {
+  for (const std::string& text : test::spokenTexts(recorded)) {
     lastLine = text;
     last = tts::testing::expectedSamples(tts::ttsPhoLines(lastLine));
     whole += last;

@@ -68,4 +68,14 @@ std::string screenForm(const std::string& recorded) {
   return screen;
 }
 
+std::vector<std::string> spokenTexts(const std::string& recorded) {
+  std::vector<std::string> texts;
+  std::istringstream transcript(recorded);
+  for (std::string line; std::getline(transcript, line);) {
+    if (line.starts_with("+ ") && line.size() > 2) texts.push_back(line.substr(2));
+    if (line.starts_with("(said \"")) texts.push_back(line.substr(7, line.size() - 9));
+  }
+  return texts;
+}
+
 }  // namespace korali::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korali::test {
 
@@ -16,5 +17,9 @@ std::string twoInterfacesReport();
 // what the screen shows: no marks, an empty line for each Enter as the console echoes it.
 std::string withoutSpeechCalls(const std::string& recorded);
 std::string screenForm(const std::string& recorded);
+
+// What a transcript has spoken, in order: the texts of the lines marked "+ " and the texts only
+// said ((said "...")).
+std::vector<std::string> spokenTexts(const std::string& recorded);
 
 }  // namespace korali::test

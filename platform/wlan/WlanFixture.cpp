@@ -412,7 +412,9 @@ class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
     Notification outcome{wlan_notification_acm_connection_attempt_fail, attempt_->interfaceGuid, {}};
     outcome.data.wlanConnectionMode = attempt_->mode;
     outcome.data.dot11Ssid = network.dot11Ssid;
-    const bool asksKey = network.bSecurityEnabled && attempt_->mode != wlan_connection_mode_profile;
+    // An OWE network is encrypted without a key.
+    const bool asksKey = network.bSecurityEnabled && network.dot11DefaultAuthAlgorithm != DOT11_AUTH_ALGO_OWE &&
+                         attempt_->mode != wlan_connection_mode_profile;
     attempt_.reset();
     WlanJoinResult result = WlanJoinResult::connected;
     if (join.outcome == FixtureJoin::outOfRange) result = WlanJoinResult::outOfRange;

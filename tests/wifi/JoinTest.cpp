@@ -85,7 +85,8 @@ const std::string kFixture =
     "[network]\nssid = Empresa\nquality = 70\nsecure = yes\nauth = 6\ncipher = 4\n"
     "[network]\nssid = Longe\nquality = 5\nsecure = no\nauth = 1\ncipher = 0\njoin = out-of-range\n"
     "[network]\nssid = Lenta\nquality = 25\nsecure = no\nauth = 1\ncipher = 0\njoin = timeout\n"
-    "[network]\nssid = Recusa\nquality = 15\nsecure = no\nauth = 1\ncipher = 0\njoin = fail\n";
+    "[network]\nssid = Recusa\nquality = 15\nsecure = no\nauth = 1\ncipher = 0\njoin = fail\n"
+    "[network]\nssid = Biblioteca\nquality = 45\nsecure = yes\nauth = 10\ncipher = 4\n";
 
 class JoinFixture : public ::testing::Test {
  protected:
@@ -158,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixture, JoinAnswers,
     ::testing::Values(
         Answer{"ASavedNetworkNeedsNoKey", "Oficina", "C", "Conectando à rede Oficina\nConectado à rede Oficina\n"},
+        Answer{"AnEncryptedOpenNetworkNeedsNoKey", "Biblioteca", "C",
+               "Conectando à rede Biblioteca\nConectado à rede Biblioteca\n"},
         Answer{"EnterpriseIsNamedAndRefused", "Empresa", "C",
                "A rede Empresa é corporativa (login 802.1X), e este programa não conecta a ela\n"},
         Answer{"OutOfRange", "Longe", "C", "Conectando à rede Longe\nA rede Longe está fora de alcance\n"},

@@ -18,27 +18,17 @@
 
 #include "platform/system/Text.h"
 #include "platform/wlan/AccessPoints.h"
+#include "platform/wlan/NetworkManagerBus.h"
 #include "platform/wlan/WlanBackend.h"
 
 namespace korali::platform {
 namespace {
 
-constexpr const char* kService = "org.freedesktop.NetworkManager";
-constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
-constexpr const char* kSettingsPath = "/org/freedesktop/NetworkManager/Settings";
-constexpr const char* kManager = "org.freedesktop.NetworkManager";
-constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
-constexpr const char* kWireless = "org.freedesktop.NetworkManager.Device.Wireless";
-constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
-constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
-constexpr const char* kSettings = "org.freedesktop.NetworkManager.Settings";
-constexpr const char* kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
-constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
-constexpr const char* kObjectManagerPath = "/org/freedesktop";
+using namespace nm;
+
 constexpr std::uint32_t kDeviceTypeWifi = 2;
 constexpr std::uint32_t kActivating = 1;
 constexpr std::uint32_t kActivated = 2;
-constexpr std::uint64_t kCallTimeoutUs = 5'000'000;  // a hung service must not hang the reader
 // The whole listing of the devices, however many there are: past it the user hears an error
 // instead of waiting a call timeout per device.
 constexpr std::chrono::microseconds kListingDeadline{10'000'000};
@@ -48,16 +38,6 @@ constexpr std::chrono::microseconds kListingDeadline{10'000'000};
 using Value = std::variant<std::monostate, std::uint32_t, std::string, std::vector<std::string>>;
 using Properties = std::map<std::string, Value, std::less<>>;
 using Settings = std::map<std::string, Properties, std::less<>>;
-
-struct Message {
-  sd_bus_message* m = nullptr;
-  ~Message() { sd_bus_message_unref(m); }
-};
-
-struct Error {
-  sd_bus_error e = SD_BUS_ERROR_NULL;
-  ~Error() { sd_bus_error_free(&e); }
-};
 
 std::uint32_t number(const Properties& properties, std::string_view name) {
   auto found = properties.find(name);
@@ -225,7 +205,10 @@ struct Device {
 class NetworkManagerBackend final : public WlanBackend {
  public:
   explicit NetworkManagerBackend(sd_bus* bus) : bus_(bus) {}
-  ~NetworkManagerBackend() override { sd_bus_flush_close_unref(bus_); }
+  ~NetworkManagerBackend() override {
+    joining_.reset();  // its slots go before the bus
+    sd_bus_flush_close_unref(bus_);
+  }
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
     if (!listDevices()) return kErrorGenFailure;
@@ -272,6 +255,8 @@ class NetworkManagerBackend final : public WlanBackend {
     networks = platform::availableNetworks(accessPoints, savedProfiles());
     return kErrorSuccess;
   }
+
+  WlanJoinBackend& joining() override { return *joining_; }
 
  private:
   bool call(const std::string& path, const char* interface, const char* member, Message& reply,
@@ -387,6 +372,10 @@ class NetworkManagerBackend final : public WlanBackend {
   std::optional<Clock::time_point> deadline_;  // while the devices are listed
   bool silent_ = false;                        // a call of the listing went unanswered
   bool hasObjectManager_ = true;               // until the service refuses GetManagedObjects
+  std::unique_ptr<WlanJoinBackend> joining_ = networkManagerJoining(bus_, [this](const GUID& guid) {
+    const std::string* path = devicePath(guid);
+    return path ? *path : std::string();
+  });
 };
 
 // Whether NetworkManager runs on the bus; reports why not.

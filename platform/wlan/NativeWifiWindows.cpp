@@ -46,11 +46,12 @@ KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_
 KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_DATA, wlanReasonCode);
 KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_DATA, strProfileXml);
 static_assert(::wlan_connection_mode_temporary_profile == kModeTemporaryProfile &&
-              ::wlan_connection_mode_profile == wlan_connection_mode_profile);
+              DWORD{::wlan_connection_mode_profile} == DWORD{wlan_connection_mode_profile});
 static_assert(::wlan_secure_interface_properties == kSecureInterfaceProperties &&
               ::wlan_secure_add_new_all_user_profiles == kSecureAddNewAllUserProfiles);
-static_assert(::wlan_notification_acm_connection_complete == wlan_notification_acm_connection_complete &&
-              ::wlan_notification_acm_connection_attempt_fail == wlan_notification_acm_connection_attempt_fail);
+static_assert(DWORD{::wlan_notification_acm_connection_complete} == DWORD{wlan_notification_acm_connection_complete} &&
+              DWORD{::wlan_notification_acm_connection_attempt_fail} ==
+                  DWORD{wlan_notification_acm_connection_attempt_fail});
 static_assert(WLAN_NOTIFICATION_SOURCE_ACM == kWlanNotificationSourceAcm &&
               WLAN_NOTIFICATION_SOURCE_MSM == kWlanNotificationSourceMsm && WLAN_PROFILE_USER == kProfileUser);
 #undef KORALI_SAME_LAYOUT

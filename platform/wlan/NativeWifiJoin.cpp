@@ -196,7 +196,9 @@ class NativeJoining final : public WlanJoinBackend {
     if (DWORD error = listen()) return error;
     const DOT11_SSID& ssid = *parameters.pDot11Ssid;
     Attempt attempt{interfaceGuid, ssid, parameters.wlanConnectionMode, parameters.strProfile, {}};
-    if (parameters.wlanConnectionMode != wlan_connection_mode_profile) {
+    if (parameters.wlanConnectionMode == wlan_connection_mode_profile) {
+      if (!storedSsid(interfaceGuid, wideName(parameters.strProfile).data())) return kErrorNotFound;
+    } else {
       std::optional<NetworkRecord> network;
       if (DWORD error = findNetwork(interfaceGuid, ssid, network)) return error;
       if (!network) return kErrorNotFound;
@@ -343,11 +345,15 @@ class NativeJoining final : public WlanJoinBackend {
   static void onNotification(const NotificationRecord* data, void* context) {
     auto* self = static_cast<NativeJoining*>(context);
     Received r{data->NotificationSource, data->NotificationCode, data->InterfaceGuid, {}, 0};
-    // Both sources' connection notifications carry the same record.
-    if (data->pData && data->dwDataSize >= offsetof(ConnectionNotificationRecord, strProfileXml)) {
+    // The media-specific module's record begins as the connection record does (mode, profile
+    // name, SSID); only the connection record has the reason after them.
+    const bool acm = data->NotificationSource == kWlanNotificationSourceAcm;
+    const std::size_t needed = acm ? offsetof(ConnectionNotificationRecord, strProfileXml)
+                                   : offsetof(ConnectionNotificationRecord, dot11BssType);
+    if (data->pData && data->dwDataSize >= needed) {
       const auto* connection = static_cast<const ConnectionNotificationRecord*>(data->pData);
       r.ssid = connection->dot11Ssid;
-      r.reason = connection->wlanReasonCode;
+      if (acm) r.reason = connection->wlanReasonCode;
     }
     {
       std::lock_guard lock(self->mutex_);

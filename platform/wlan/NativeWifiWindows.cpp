@@ -188,15 +188,17 @@ const Calls kSystemCalls{
       static std::mutex guard;
       static std::map<ClientHandle, std::unique_ptr<Listener>> listeners;
       std::lock_guard lock(guard);
+      if (sources == 0) {
+        const ::DWORD error =
+            loadDll()->registerNotification(sdkHandle(handle), 0, TRUE, nullptr, nullptr, nullptr, nullptr);
+        listeners.erase(handle);  // the service delivers nothing more once this returns
+        return error;
+      }
+      // In place before the service can call it.
       auto& listener = listeners[handle];
-      if (!listener) listener = std::make_unique<Listener>();
-      const ::DWORD error =
-          sources == 0 ? loadDll()->registerNotification(sdkHandle(handle), 0, TRUE, nullptr, nullptr, nullptr, nullptr)
-                       : loadDll()->registerNotification(sdkHandle(handle), sources, TRUE, onNotification,
-                                                         listener.get(), nullptr, nullptr);
-      if (sources == 0) listeners.erase(handle);  // the service delivers nothing more once this returns
-      else *listener = {callback, context};
-      return error;
+      if (!listener) listener = std::make_unique<Listener>(Listener{callback, context});
+      return loadDll()->registerNotification(sdkHandle(handle), sources, TRUE, onNotification, listener.get(),
+                                             nullptr, nullptr);
     },
     [](ClientHandle handle, DWORD object, DWORD* granted) -> DWORD {
       ::WLAN_OPCODE_VALUE_TYPE type{};

@@ -563,6 +563,9 @@ TEST_F(NativeJoin, AConnectTheServiceRefusesLeavesNoProfileAndNoAttempt) {
   EXPECT_EQ(connectNew("Casa"), kErrorAccessDenied);
   EXPECT_EQ(recording.deleted, std::vector<std::string>{"Casa"});
   EXPECT_EQ(join().disconnect(kGuid), kErrorInvalidState);
+  recording.connects.clear();
+  EXPECT_EQ(connectSaved("Nenhuma", "Casa"), kErrorNotFound) << "no saved profile of that name";
+  EXPECT_TRUE(recording.connects.empty());
 }
 
 TEST_F(NativeJoin, ANotificationFromTheServiceThreadWakesAWaitingPump) {

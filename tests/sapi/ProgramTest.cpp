@@ -11,9 +11,10 @@
 
 #include "platform/audio/Audio.h"
 #include "tests/sapi/PrivateSpeechd.h"
-#include "tests/support/DrivenProgram.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/wifi/Transcripts.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -37,15 +38,15 @@ struct ProgramRun {
 // first holds `afterLines` lines.
 template <typename During>
 ProgramRun runProgram(const std::string& capture, std::size_t afterLines, During during) {
-  setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
-  setenv("KORALI_AUDIO", ("wav:" + capture).c_str(), 1);
-  setenv("KORALI_CONSOLE", "headless", 1);
+  testing::setEnvironment("KORALI_WLAN", std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt");
+  testing::setEnvironment("KORALI_AUDIO", "wav:" + capture);
+  testing::setEnvironment("KORALI_CONSOLE", "headless");
   bool done = false;
   const auto start = Clock::now();
   // The console types one key each time the program waits for one.
   const testing::DrivenProgram driven = testing::driveProgram(
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", std::string(40, '\n'), false,
-      [&](const std::string& screen, int) {
+      testing::buildProgram("korali-wifi"), std::string(40, '\n'), false,
+      [&](const std::string& screen, testing::ChildProcess&) {
         if (!done && static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n')) >= afterLines) {
           done = true;
           during();

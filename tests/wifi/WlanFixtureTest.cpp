@@ -11,6 +11,7 @@
 #include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 namespace korali::platform {
 namespace {
@@ -23,7 +24,7 @@ class WlanFixture : public ::testing::Test {
 
   DWORD open(const std::string& fixture) {
     const std::string path = folder_.write("fixture.txt", fixture);
-    setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+    testing::setEnvironment("KORALI_WLAN", "file:" + path);
     DWORD version = 0;
     return WlanOpenHandle(2, nullptr, &version, &handle_);
   }
@@ -162,7 +163,7 @@ TEST_F(WlanFixture, BadFilesFailTheOpenAndSayWhy) {
     EXPECT_EQ(wlanUnavailableReason(), cp1252("o arquivo de redes " + folder_.file("fixture.txt") + reason)) << fixture;
   }
   for (const std::string& unreadable : {folder_.file("missing.txt"), folder_.file("")}) {  // a folder is no fixture
-    setenv("KORALI_WLAN", ("file:" + unreadable).c_str(), 1);
+    testing::setEnvironment("KORALI_WLAN", "file:" + unreadable);
     DWORD version = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE) << unreadable;
@@ -218,7 +219,7 @@ TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
       {"file", "KORALI_WLAN=file não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
   };
   for (const auto& [name, reason] : cases) {
-    setenv("KORALI_WLAN", name, 1);
+    testing::setEnvironment("KORALI_WLAN", name);
     DWORD version = 0;
     WlanHandle handle = 0;
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), ERROR_SERVICE_NOT_ACTIVE) << name;
@@ -229,7 +230,7 @@ TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
 
 TEST_F(WlanFixture, TheShippedExampleListsItsNetworks) {
   const std::string example = std::string(std::getenv("KORALI_SOURCE_DIR")) + "/examples/wifi-fixture.txt";
-  setenv("KORALI_WLAN", ("file:" + example).c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", "file:" + example);
   DWORD version = 0;
   ASSERT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SUCCESS);
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;

@@ -58,7 +58,7 @@ int rssiFromQuality(platform::DWORD quality) { return static_cast<int>(quality /
 
 SsidText ssidText(const platform::DOT11_SSID& ssid) {
   const std::string octets(reinterpret_cast<const char*>(ssid.ucSSID),
-                           std::min(ssid.uSSIDLength, platform::DOT11_SSID_MAX_LENGTH));
+                           std::min(ssid.uSSIDLength, platform::kDot11SsidMaxLength));
   if (octets.find_first_not_of('\0') == std::string::npos) return {"(rede oculta)", "(rede oculta)"};
   const auto shown = platform::utf8ToCp1252Marked(octets, '?');
   if (!shown) return {octets, octets};

@@ -26,14 +26,14 @@ void waitForEnter() {
 
 const WLAN_INTERFACE_INFO_LIST* openWifiService() {
   DWORD negotiatedVersion = 0;
-  if (WlanOpenHandle(1, nullptr, &negotiatedVersion, &clientHandle) != ERROR_SUCCESS) {
+  if (WlanOpenHandle(1, nullptr, &negotiatedVersion, &clientHandle) != kErrorSuccess) {
     speakLine(cp1252("Não foi possível abrir a interface de redes móveis"));
     if (const std::string reason = wlanUnavailableReason(); !reason.empty()) speakLine("Motivo: " + reason);
     console::setExitCode(kExitNoWifiService);  // also when input ends at a wait and that quits
     return nullptr;
   }
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  if (WlanEnumInterfaces(clientHandle, nullptr, &interfaces) != ERROR_SUCCESS) {
+  if (WlanEnumInterfaces(clientHandle, nullptr, &interfaces) != kErrorSuccess) {
     speakLine("Erro ao enumerar as interfaces de rede Wifi");
     console::setExitCode(kExitNoWifiService);
     return nullptr;
@@ -45,7 +45,7 @@ void reportConnection(const GUID& interfaceGuid) {
   DWORD dataSize = 0;
   void* data = nullptr;
   if (WlanQueryInterface(clientHandle, &interfaceGuid, wlan_intf_opcode_current_connection, nullptr, &dataSize,
-                         &data, nullptr) == ERROR_SUCCESS &&
+                         &data, nullptr) == kErrorSuccess &&
       dataSize == sizeof(WLAN_CONNECTION_ATTRIBUTES)) {
     const auto& connection = *static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data);
     const auto& association = connection.wlanAssociationAttributes;
@@ -71,7 +71,7 @@ void reportNetwork(DWORD j, const WLAN_AVAILABLE_NETWORK& network) {
 void reportNetworks(DWORD i, const GUID& interfaceGuid) {
   WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
   if (WlanGetAvailableNetworkList(clientHandle, &interfaceGuid, WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES,
-                                  nullptr, &networks) != ERROR_SUCCESS) {
+                                  nullptr, &networks) != kErrorSuccess) {
     speakLine("Erro obtendo a lista de redes: " + std::to_string(i));
     return;
   }

@@ -48,8 +48,8 @@ std::string programTitle() {
 
 // What the system does with a message the console leaves alone: only Alt+F4 has an effect.
 std::intptr_t defaultProcedure(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam) {
-  if (message == WM_SYSKEYDOWN && wParam == VK_F4 && keyIsDown(VK_MENU)) {
-    windowProcedure(handle, WM_CLOSE, 0, 0);
+  if (message == kWmSysKeyDown && wParam == kVkF4 && keyIsDown(kVkMenu)) {
+    windowProcedure(handle, kWmClose, 0, 0);
   }
   return 0;
 }
@@ -63,7 +63,7 @@ void dispatch(const Message& m) {
 void pump(WindowHandle filter) {
   Message m;
   while (peekMessage(m, filter, true)) {
-    if (m.message == WM_QUIT) {
+    if (m.message == kWmQuit) {
       if (!quitting) quitProgram();
       continue;
     }
@@ -91,42 +91,42 @@ std::intptr_t windowProcedure(WindowHandle handle, std::uint32_t message, std::u
   if (detached) return defaultProcedure(handle, message, wParam);
   const auto key = static_cast<std::uint8_t>(wParam);
   switch (message) {
-    case WM_CREATE:
+    case kWmCreate:
       created = true;
       allocateScreen();
       return 0;
-    case WM_DESTROY:
+    case kWmDestroy:
       freeScreen();
       homeCursor();
       postQuitMessage(0);
       created = false;
       return 0;
-    case WM_SETFOCUS:
+    case kWmSetFocus:
       focused = true;
       if (waiting) showCaret();
       focusGained();
       return 0;
-    case WM_KILLFOCUS:
+    case kWmKillFocus:
       if (waiting) removeCaret();
       focused = false;
       focusLost();
       return 0;
-    case WM_PAINT: repaint(); return 0;
-    case WM_CLOSE: quitProgram();
-    case WM_GETMINMAXINFO: sizeLimits(); return 0;
-    case WM_KEYDOWN: keyDown(key); return 0;
-    case WM_SYSKEYDOWN:
+    case kWmPaint: repaint(); return 0;
+    case kWmClose: quitProgram();
+    case kWmGetMinMaxInfo: sizeLimits(); return 0;
+    case kWmKeyDown: keyDown(key); return 0;
+    case kWmSysKeyDown:
       // Alt+F4 and the system menu keep working while the program runs.
-      if (breakOn && key != VK_LEFT && key != VK_RIGHT) return defaultProcedure(handle, message, wParam);
+      if (breakOn && key != kVkLeft && key != kVkRight) return defaultProcedure(handle, message, wParam);
       keyDown(key);
       return 0;
-    case WM_CHAR: character(key); return 0;
-    case WM_KEYUP: return keyUp(key) ? 0 : defaultProcedure(handle, message, wParam);
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_MOUSEWHEEL: mouseAsKeys(message, wParam); return 0;
-    case MM_WOM_DONE:
+    case kWmChar: character(key); return 0;
+    case kWmKeyUp: return keyUp(key) ? 0 : defaultProcedure(handle, message, wParam);
+    case kWmLButtonDown:
+    case kWmRButtonDown:
+    case kWmMButtonDown:
+    case kWmMouseWheel: mouseAsKeys(message, wParam); return 0;
+    case kMmWomDone:
       if (!waveDoneHandler) return defaultProcedure(handle, message, wParam);
       waveDoneHandler(handle, wParam, lParam);
       return 0;
@@ -172,8 +172,8 @@ void ensureConsoleWindow() {
   setTextOriginOffset(font.overhang);
   const WindowHandle handle = createConsoleWindow(title, width, height);
   if (handle == 0) return;  // tried again by the next operation that needs the window
-  windowProcedure(handle, WM_GETMINMAXINFO, 0, 0);
-  windowProcedure(handle, WM_CREATE, 0, 0);
+  windowProcedure(handle, kWmGetMinMaxInfo, 0, 0);
+  windowProcedure(handle, kWmCreate, 0, 0);
   showConsoleWindow(displaySettings().maximized);
   updateWindow();
   setBrailleTypingMode(displaySettings().brailleMode);

@@ -62,7 +62,7 @@ void append(std::uint8_t byte) { keyQueue[count++] = byte; }
 
 void queueKey(std::uint8_t byte) {
   if (count < kKeyQueueSize) append(byte);
-  postToConsole(WM_NOTIFY);
+  postToConsole(kWmNotify);
 }
 
 std::uint8_t chordBit(std::uint8_t virtualKey) {
@@ -73,7 +73,7 @@ std::uint8_t chordBit(std::uint8_t virtualKey) {
     case 'J': return 8;
     case 'K': return 16;
     case 'L': return 32;
-    case VK_SPACE: return kSpaceBit;
+    case kVkSpace: return kSpaceBit;
     default: return 0;
   }
 }
@@ -114,16 +114,16 @@ bool altCode(std::uint8_t virtualKey, std::uint8_t& code) {
 }  // namespace
 
 void keyDown(std::uint8_t k) {
-  if (breakEnabled() && k == VK_CANCEL) quitProgram();
-  const bool alt = platform::keyIsDown(VK_MENU);
-  const bool ctrl = platform::keyIsDown(VK_CONTROL);
+  if (breakEnabled() && k == kVkCancel) quitProgram();
+  const bool alt = platform::keyIsDown(kVkMenu);
+  const bool ctrl = platform::keyIsDown(kVkControl);
   if (alt) {
     std::uint8_t code = 0;
-    if (ctrl && k == VK_F12) {
+    if (ctrl && k == kVkF12) {
       setBrailleTypingMode(0);
       return;
     }
-    if (ctrl && k == VK_F11) {
+    if (ctrl && k == kVkF11) {
       setBrailleTypingMode(mode + 1);
       return;
     }
@@ -145,7 +145,7 @@ void keyDown(std::uint8_t k) {
     if (key.virtualKey != k) continue;
     append(0);
     if (ctrl) append(key.ctrlCode);
-    else if (k == VK_INSERT && platform::keyIsDown(VK_SHIFT)) append(254);
+    else if (k == kVkInsert && platform::keyIsDown(kVkShift)) append(254);
     else append(key.code);
     return;
   }
@@ -155,7 +155,7 @@ void character(std::uint8_t c) {
   const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   if (mode != 0 && (c == ' ' || letter)) return;
   if (count >= kKeyQueueSize) return;
-  const bool ctrl = platform::keyIsDown(VK_CONTROL);
+  const bool ctrl = platform::keyIsDown(kVkControl);
   if (c == 8) append(ctrl ? 127 : 8);
   else if (c == 13) append(ctrl ? 10 : 13);
   else append(c);
@@ -163,7 +163,7 @@ void character(std::uint8_t c) {
 
 bool keyUp(std::uint8_t k) {
   if (mode == 0) return false;
-  if (platform::keyIsDown(VK_CONTROL) || (k != VK_SPACE && !isLetterKey(k))) {
+  if (platform::keyIsDown(kVkControl) || (k != kVkSpace && !isLetterKey(k))) {
     clearSigns();
     // A chord key let go with Ctrl held is up all the same: left in the held set it would
     // keep every later chord from ending until it was pressed again.
@@ -193,13 +193,13 @@ void mouseAsKeys(std::uint32_t message, std::uintptr_t wParam) {
     return;
   }
   switch (message) {
-    case WM_LBUTTONDOWN: queueKey(13); break;
-    case WM_RBUTTONDOWN: queueKey(27); break;
-    case WM_MBUTTONDOWN:
+    case kWmLButtonDown: queueKey(13); break;
+    case kWmRButtonDown: queueKey(27); break;
+    case kWmMButtonDown:
       queueKey(0);
       queueKey(67);
       break;
-    case WM_MOUSEWHEEL: {
+    case kWmMouseWheel: {
       const auto delta = static_cast<std::int16_t>(static_cast<std::uint16_t>(wParam >> 16));
       if (delta != 0) {
         queueKey(0);
@@ -212,8 +212,8 @@ void mouseAsKeys(std::uint32_t message, std::uintptr_t wParam) {
 }
 
 void focusGained() {
-  ignoreNextClick = platform::asyncKeyDown(VK_LBUTTON) || platform::asyncKeyDown(VK_MBUTTON) ||
-                    platform::asyncKeyDown(VK_RBUTTON);
+  ignoreNextClick = platform::asyncKeyDown(kVkLButton) || platform::asyncKeyDown(kVkMButton) ||
+                    platform::asyncKeyDown(kVkRButton);
 }
 
 void focusLost() { ignoreNextClick = false; }

@@ -34,8 +34,8 @@ void apply(std::uint8_t message, std::uint8_t value) {
       break;
     case 1: character(value); break;
     case 2: keyUp(value); break;
-    case 3: mouseAsKeys(WM_LBUTTONDOWN + (value % 3) * 3, 0); break;
-    case 4: mouseAsKeys(WM_MOUSEWHEEL, static_cast<std::uintptr_t>(static_cast<std::uint16_t>(value * 257)) << 16); break;
+    case 3: mouseAsKeys(kWmLButtonDown + (value % 3) * 3, 0); break;
+    case 4: mouseAsKeys(kWmMouseWheel, static_cast<std::uintptr_t>(static_cast<std::uint16_t>(value * 257)) << 16); break;
     case 5: value % 2 ? focusGained() : focusLost(); break;
     case 6: resetKeyboard(); break;  // a mode change waits for its tones
     case 7:

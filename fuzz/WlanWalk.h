@@ -12,7 +12,7 @@ namespace korali::fuzz {
 inline void walkBackend(platform::WlanBackend& backend) {
   using namespace korali::platform;
   std::vector<WLAN_INTERFACE_INFO> interfaces;
-  if (backend.enumInterfaces(interfaces) != ERROR_SUCCESS) return;
+  if (backend.enumInterfaces(interfaces) != kErrorSuccess) return;
   for (const auto& info : interfaces) {
     WLAN_CONNECTION_ATTRIBUTES connection{};
     backend.currentConnection(info.InterfaceGuid, connection);

@@ -17,8 +17,8 @@ void networkListOf200AccessPoints(benchmark::State& state) {
   DWORD version = 0;
   WlanHandle handle = 0;
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  if (!mock.ready() || WlanOpenHandle(1, nullptr, &version, &handle) != ERROR_SUCCESS ||
-      WlanEnumInterfaces(handle, nullptr, &interfaces) != ERROR_SUCCESS || interfaces->dwNumberOfItems != 1) {
+  if (!mock.ready() || WlanOpenHandle(1, nullptr, &version, &handle) != kErrorSuccess ||
+      WlanEnumInterfaces(handle, nullptr, &interfaces) != kErrorSuccess || interfaces->dwNumberOfItems != 1) {
     state.SkipWithError("NetworkManager mock not available");
     return;
   }
@@ -26,7 +26,7 @@ void networkListOf200AccessPoints(benchmark::State& state) {
   DWORD networks = 0;
   for (auto _ : state) {
     WLAN_AVAILABLE_NETWORK_LIST* list = nullptr;
-    if (WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &list) != ERROR_SUCCESS) {
+    if (WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &list) != kErrorSuccess) {
       state.SkipWithError("network list failed");
       break;
     }

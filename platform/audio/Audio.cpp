@@ -128,7 +128,7 @@ int openAudioDevice(int deviceId, const AudioFormat& format, WindowHandle callba
       auto it = raw->queued.find(tag);
       if (it != raw->queued.end()) raw->queued.erase(it);
     }
-    postMessage(Message{callbackWindow, MM_WOM_DONE, handle, tag});
+    postMessage(Message{callbackWindow, kMmWomDone, handle, tag});
   };
   int error = AUDIO_OK;
   rec->device = primary.open(deviceId, format, notify, error);

@@ -68,7 +68,7 @@ WindowHandle currentWindow() { return window; }
 
 void invalidateAndPostPaint() {
   invalid = true;
-  if (window) postMessage(Message{window, WM_PAINT, 0, 0});
+  if (window) postMessage(Message{window, kWmPaint, 0, 0});
 }
 
 SystemMetrics systemMetrics() { return ops().metrics(); }

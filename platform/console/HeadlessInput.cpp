@@ -21,12 +21,12 @@ constexpr NamedKey kNamedKeys[] = {
     {"f1", 0x70, ""},        {"f2", 0x71, ""},        {"f3", 0x72, ""},      {"f4", 0x73, ""},
     {"f5", 0x74, ""},        {"f6", 0x75, ""},        {"f7", 0x76, ""},      {"f8", 0x77, ""},
     {"f9", 0x78, ""},        {"f10", 0x79, ""},       {"f11", 0x7A, ""},     {"f12", 0x7B, ""},
-    {"up", VK_UP, ""},       {"down", VK_DOWN, ""},   {"left", VK_LEFT, ""}, {"right", VK_RIGHT, ""},
-    {"home", VK_HOME, ""},   {"end", VK_END, ""},     {"pgup", VK_PRIOR, ""}, {"pgdn", VK_NEXT, ""},
-    {"insert", VK_INSERT, ""}, {"ins", VK_INSERT, ""}, {"delete", VK_DELETE, ""}, {"del", VK_DELETE, ""},
-    {"enter", VK_RETURN, "\r"}, {"esc", VK_ESCAPE, "\x1b"}, {"tab", VK_TAB, "\t"},
-    {"backspace", VK_BACK, "\b"}, {"bs", VK_BACK, "\b"}, {"space", VK_SPACE, " "},
-    {"break", VK_CANCEL, ""},
+    {"up", kVkUp, ""},       {"down", kVkDown, ""},   {"left", kVkLeft, ""}, {"right", kVkRight, ""},
+    {"home", kVkHome, ""},   {"end", kVkEnd, ""},     {"pgup", kVkPrior, ""}, {"pgdn", kVkNext, ""},
+    {"insert", kVkInsert, ""}, {"ins", kVkInsert, ""}, {"delete", kVkDelete, ""}, {"del", kVkDelete, ""},
+    {"enter", kVkReturn, "\r"}, {"esc", kVkEscape, "\x1b"}, {"tab", kVkTab, "\t"},
+    {"backspace", kVkBack, "\b"}, {"bs", kVkBack, "\b"}, {"space", kVkSpace, " "},
+    {"break", kVkCancel, ""},
 };
 
 std::string lower(std::string_view text) {
@@ -48,11 +48,11 @@ ScriptedInput press(std::uint8_t virtualKey, Modifiers modifiers, std::string ch
 ScriptedInput typedInput(char c) {
   const auto byte = static_cast<unsigned char>(c);
   switch (byte) {
-    case '\n': return press(VK_RETURN, {}, "\r");
+    case '\n': return press(kVkReturn, {}, "\r");
     case 8:
-    case 127: return press(VK_BACK, {}, "\b");
-    case 9: return press(VK_TAB, {}, "\t");
-    case 27: return press(VK_ESCAPE, {}, "\x1b");
+    case 127: return press(kVkBack, {}, "\b");
+    case 9: return press(kVkTab, {}, "\t");
+    case 27: return press(kVkEscape, {}, "\x1b");
     default: break;
   }
   if (byte >= 1 && byte <= 26) return press(static_cast<std::uint8_t>('A' + byte - 1), Modifiers{false, true, false}, std::string(1, c));
@@ -61,7 +61,7 @@ ScriptedInput typedInput(char c) {
                  std::string(1, c));
   }
   if (std::isdigit(byte)) return press(byte, {}, std::string(1, c));
-  if (byte == ' ') return press(VK_SPACE, {}, " ");
+  if (byte == ' ') return press(kVkSpace, {}, " ");
   return press(0, {}, std::string(1, c));
 }
 
@@ -100,16 +100,16 @@ std::optional<ScriptedInput> namedInput(std::string_view text) {
   }
   for (const NamedKey& key : kNamedKeys) {
     if (key.name == name) {
-      const bool ctrlBreak = key.virtualKey == VK_CANCEL;
+      const bool ctrlBreak = key.virtualKey == kVkCancel;
       if (ctrlBreak) modifiers.ctrl = true;
       return press(key.virtualKey, modifiers, std::string(key.characters));
     }
   }
   ScriptedInput mouse;
   mouse.kind = ScriptedInput::mouseButton;
-  if (name == "leftclick") mouse.message = WM_LBUTTONDOWN;
-  else if (name == "rightclick") mouse.message = WM_RBUTTONDOWN;
-  else if (name == "middleclick") mouse.message = WM_MBUTTONDOWN;
+  if (name == "leftclick") mouse.message = kWmLButtonDown;
+  else if (name == "rightclick") mouse.message = kWmRButtonDown;
+  else if (name == "middleclick") mouse.message = kWmMButtonDown;
   else if (name == "wheelup" || name == "wheeldown") {
     mouse.kind = ScriptedInput::wheel;
     mouse.delta = name == "wheelup" ? 120 : -120;
@@ -137,7 +137,7 @@ void postScriptedInput(WindowHandle window, const ScriptedInput& in) {
     case ScriptedInput::key: postKeyPress(window, in.virtualKey, in.modifiers, in.characters); break;
     case ScriptedInput::mouseButton: postMouseButton(window, in.message); break;
     case ScriptedInput::wheel: postMouseWheel(window, in.delta); break;
-    case ScriptedInput::close: postMessage(Message{window, WM_CLOSE, 0, 0}); break;
+    case ScriptedInput::close: postMessage(Message{window, kWmClose, 0, 0}); break;
   }
 }
 

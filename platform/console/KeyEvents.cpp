@@ -22,10 +22,10 @@ bool keyIsDown(std::uint8_t virtualKey) { return downKeys[virtualKey]; }
 void trackKeyMessage(const Message& message) {
   const auto key = static_cast<std::uint8_t>(message.wParam);
   switch (message.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: downKeys[key] = true; break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: downKeys[key] = false; break;
+    case kWmKeyDown:
+    case kWmSysKeyDown: downKeys[key] = true; break;
+    case kWmKeyUp:
+    case kWmSysKeyUp: downKeys[key] = false; break;
     default: break;
   }
 }
@@ -42,19 +42,19 @@ void resetKeyState() {
 void postKeyPress(WindowHandle window, std::uint8_t virtualKey, Modifiers modifiers,
                   const std::string& characters) {
   // Windows sends keys held with Alt alone, and F10, as system keys.
-  const bool system = (modifiers.alt && !modifiers.ctrl) || virtualKey == VK_F10;
-  const std::uint32_t down = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
-  const std::uint32_t up = system ? WM_SYSKEYUP : WM_KEYUP;
-  const std::uint32_t character = system ? WM_SYSCHAR : WM_CHAR;
-  if (modifiers.ctrl) post(window, WM_KEYDOWN, VK_CONTROL);
-  if (modifiers.alt) post(window, WM_SYSKEYDOWN, VK_MENU);
-  if (modifiers.shift) post(window, down, VK_SHIFT);
+  const bool system = (modifiers.alt && !modifiers.ctrl) || virtualKey == kVkF10;
+  const std::uint32_t down = system ? kWmSysKeyDown : kWmKeyDown;
+  const std::uint32_t up = system ? kWmSysKeyUp : kWmKeyUp;
+  const std::uint32_t character = system ? kWmSysChar : kWmChar;
+  if (modifiers.ctrl) post(window, kWmKeyDown, kVkControl);
+  if (modifiers.alt) post(window, kWmSysKeyDown, kVkMenu);
+  if (modifiers.shift) post(window, down, kVkShift);
   if (virtualKey != 0) post(window, down, virtualKey);
   for (char c : characters) post(window, character, static_cast<std::uint8_t>(c));
   if (virtualKey != 0) post(window, up, virtualKey);
-  if (modifiers.shift) post(window, up, VK_SHIFT);
-  if (modifiers.alt) post(window, WM_SYSKEYUP, VK_MENU);
-  if (modifiers.ctrl) post(window, WM_KEYUP, VK_CONTROL);
+  if (modifiers.shift) post(window, up, kVkShift);
+  if (modifiers.alt) post(window, kWmSysKeyUp, kVkMenu);
+  if (modifiers.ctrl) post(window, kWmKeyUp, kVkControl);
 }
 
 void postMouseButton(WindowHandle window, std::uint32_t message) { post(window, message, 0); }
@@ -62,7 +62,7 @@ void postMouseButton(WindowHandle window, std::uint32_t message) { post(window, 
 void postMouseWheel(WindowHandle window, int delta) {
   // The step sits in the high 16 bits of wParam, as a signed number.
   const auto high = static_cast<std::uint16_t>(static_cast<std::int16_t>(delta));
-  post(window, WM_MOUSEWHEEL, static_cast<std::uintptr_t>(high) << 16);
+  post(window, kWmMouseWheel, static_cast<std::uintptr_t>(high) << 16);
 }
 
 }  // namespace korali::platform

@@ -263,26 +263,26 @@ void postKey(const SDL_KeyboardEvent& key, bool down) {
   if (down) lastKeyDown = key.keysym.sym;
   std::uint8_t vk = virtualKeyForScancode(key.keysym.scancode);
   if (vk == 0 || !window) return;
-  const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == kVkMenu;
   const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
-  if (vk == VK_PAUSE && ctrl) vk = VK_CANCEL;  // Ctrl+Break
-  const bool system = (alt && !ctrl) || vk == VK_F10;
-  const std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  if (vk == kVkPause && ctrl) vk = kVkCancel;  // Ctrl+Break
+  const bool system = (alt && !ctrl) || vk == kVkF10;
+  const std::uint32_t message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
   const WindowHandle handle = currentWindow();
   postMessage(Message{handle, message, vk, 0});
   if (!down) return;
   // Keys that type a control character, which SDL gives no text event for.
   int c = -1;
   switch (vk) {
-    case VK_RETURN: c = 13; break;
-    case VK_BACK: c = 8; break;
-    case VK_TAB: c = 9; break;
-    case VK_ESCAPE: c = 27; break;
+    case kVkReturn: c = 13; break;
+    case kVkBack: c = 8; break;
+    case kVkTab: c = 9; break;
+    case kVkEscape: c = 27; break;
     default:
       if (ctrl && !alt && vk >= 'A' && vk <= 'Z') c = vk & 31;
       break;
   }
-  if (c >= 0) postMessage(Message{handle, system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uintptr_t>(c), 0});
+  if (c >= 0) postMessage(Message{handle, system ? kWmSysChar : kWmChar, static_cast<std::uintptr_t>(c), 0});
 }
 
 // Right Alt is AltGr on many layouts (the Brazilian one among them) and plain Alt on others;
@@ -300,44 +300,44 @@ void postText(const char* utf8) {
   const std::string text = utf8ToCp1252(utf8);
   const bool system = (mods & KMOD_ALT) && !(mods & KMOD_CTRL) && !typedWithAltGr(text, mods);
   for (char c : text) {
-    postMessage(Message{currentWindow(), system ? WM_SYSCHAR : WM_CHAR, static_cast<std::uint8_t>(c), 0});
+    postMessage(Message{currentWindow(), system ? kWmSysChar : kWmChar, static_cast<std::uint8_t>(c), 0});
   }
 }
 
 std::uint8_t buttonKey(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return VK_LBUTTON;
-    case SDL_BUTTON_RIGHT: return VK_RBUTTON;
-    case SDL_BUTTON_MIDDLE: return VK_MBUTTON;
+    case SDL_BUTTON_LEFT: return kVkLButton;
+    case SDL_BUTTON_RIGHT: return kVkRButton;
+    case SDL_BUTTON_MIDDLE: return kVkMButton;
     default: return 0;
   }
 }
 
 std::uint32_t buttonMessage(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return WM_LBUTTONDOWN;
-    case SDL_BUTTON_RIGHT: return WM_RBUTTONDOWN;
-    case SDL_BUTTON_MIDDLE: return WM_MBUTTONDOWN;
+    case SDL_BUTTON_LEFT: return kWmLButtonDown;
+    case SDL_BUTTON_RIGHT: return kWmRButtonDown;
+    case SDL_BUTTON_MIDDLE: return kWmMButtonDown;
     default: return 0;
   }
 }
 
 void gainFocus() {
-  if (!focused) postMessage(Message{currentWindow(), WM_SETFOCUS, 0, 0});
+  if (!focused) postMessage(Message{currentWindow(), kWmSetFocus, 0, 0});
   focused = true;
 }
 
 void windowEvent(const SDL_WindowEvent& e) {
   const WindowHandle handle = currentWindow();
   switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE: postMessage(Message{handle, WM_CLOSE, 0, 0}); break;
+    case SDL_WINDOWEVENT_CLOSE: postMessage(Message{handle, kWmClose, 0, 0}); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: gainFocus(); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (focused) postMessage(Message{handle, WM_KILLFOCUS, 0, 0});
+      if (focused) postMessage(Message{handle, kWmKillFocus, 0, 0});
       focused = false;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      postMessage(Message{handle, WM_GETMINMAXINFO, 0, 0});
+      postMessage(Message{handle, kWmGetMinMaxInfo, 0, 0});
       invalidateAndPostPaint();
       break;
     case SDL_WINDOWEVENT_EXPOSED:

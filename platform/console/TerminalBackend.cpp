@@ -186,9 +186,9 @@ void postMouse() {
   MEVENT event{};
   if (getmouse(&event) != OK) return;
   const WindowHandle window = currentWindow();
-  if (event.bstate & BUTTON1_PRESSED) postMouseButton(window, WM_LBUTTONDOWN);
-  if (event.bstate & BUTTON2_PRESSED) postMouseButton(window, WM_MBUTTONDOWN);
-  if (event.bstate & BUTTON3_PRESSED) postMouseButton(window, WM_RBUTTONDOWN);
+  if (event.bstate & BUTTON1_PRESSED) postMouseButton(window, kWmLButtonDown);
+  if (event.bstate & BUTTON2_PRESSED) postMouseButton(window, kWmMButtonDown);
+  if (event.bstate & BUTTON3_PRESSED) postMouseButton(window, kWmRButtonDown);
   if (event.bstate & BUTTON4_PRESSED) postMouseWheel(window, 120);
   if (event.bstate & BUTTON5_PRESSED) postMouseWheel(window, -120);
 }
@@ -381,7 +381,7 @@ bool createWindow(std::string_view, int, int) {
   clear();
   windowOpen = true;
   // The terminal has the keyboard from the start.
-  postMessage(Message{currentWindow(), WM_SETFOCUS, 0, 0});
+  postMessage(Message{currentWindow(), kWmSetFocus, 0, 0});
   invalidateAndPostPaint();
   return true;
 }

@@ -17,7 +17,7 @@ std::uint64_t seenGeneration = 0;  // generation at the last peek (main thread)
 std::atomic<const EventSource*> eventSource{nullptr};
 
 bool matches(const Message& m, WindowHandle filter) {
-  return filter == 0 || m.window == filter || m.message == WM_QUIT;
+  return filter == 0 || m.window == filter || m.message == kWmQuit;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void postMessage(const Message& message) {
 }
 
 void postQuitMessage(int exitCode) {
-  postMessage(Message{0, WM_QUIT, static_cast<std::uintptr_t>(exitCode), 0});
+  postMessage(Message{0, kWmQuit, static_cast<std::uintptr_t>(exitCode), 0});
 }
 
 bool peekMessage(Message& out, WindowHandle filter, bool remove) {

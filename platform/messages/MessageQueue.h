@@ -21,26 +21,26 @@ struct Message {
 
 // Message numbers as the console and the sound device speak them.
 enum : std::uint32_t {
-  WM_CREATE = 0x0001,
-  WM_DESTROY = 0x0002,
-  WM_SETFOCUS = 0x0007,
-  WM_KILLFOCUS = 0x0008,
-  WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,
-  WM_QUIT = 0x0012,
-  WM_GETMINMAXINFO = 0x0024,
-  WM_NOTIFY = 0x004E,
-  WM_KEYDOWN = 0x0100,
-  WM_KEYUP = 0x0101,
-  WM_CHAR = 0x0102,
-  WM_SYSKEYDOWN = 0x0104,
-  WM_SYSKEYUP = 0x0105,
-  WM_SYSCHAR = 0x0106,
-  WM_LBUTTONDOWN = 0x0201,
-  WM_RBUTTONDOWN = 0x0204,
-  WM_MBUTTONDOWN = 0x0207,
-  WM_MOUSEWHEEL = 0x020A,
-  MM_WOM_DONE = 0x03BD,  // 957
+  kWmCreate = 0x0001,
+  kWmDestroy = 0x0002,
+  kWmSetFocus = 0x0007,
+  kWmKillFocus = 0x0008,
+  kWmPaint = 0x000F,
+  kWmClose = 0x0010,
+  kWmQuit = 0x0012,
+  kWmGetMinMaxInfo = 0x0024,
+  kWmNotify = 0x004E,
+  kWmKeyDown = 0x0100,
+  kWmKeyUp = 0x0101,
+  kWmChar = 0x0102,
+  kWmSysKeyDown = 0x0104,
+  kWmSysKeyUp = 0x0105,
+  kWmSysChar = 0x0106,
+  kWmLButtonDown = 0x0201,
+  kWmRButtonDown = 0x0204,
+  kWmMButtonDown = 0x0207,
+  kWmMouseWheel = 0x020A,
+  kMmWomDone = 0x03BD,  // 957
 };
 
 // Hooks of a console backend's own event loop. poll turns pending backend events into

@@ -43,15 +43,15 @@ T* handOut(std::shared_ptr<T> block) {
 
 // Texts the SDK keeps in WCHAR[256] arrays: 255 characters and the terminating zero.
 void trimName(std::string& name) {
-  if (name.size() >= WLAN_MAX_NAME_LENGTH) name.resize(WLAN_MAX_NAME_LENGTH - 1);
+  if (name.size() >= kWlanMaxNameLength) name.resize(kWlanMaxNameLength - 1);
 }
 
-void trimSsid(DOT11_SSID& ssid) { ssid.uSSIDLength = std::min(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH); }
+void trimSsid(DOT11_SSID& ssid) { ssid.uSSIDLength = std::min(ssid.uSSIDLength, kDot11SsidMaxLength); }
 
 DWORD checkedCall(WlanHandle handle, const void* reserved, const void* out, WlanBackend*& backend) {
-  if (reserved != nullptr || out == nullptr) return ERROR_INVALID_PARAMETER;
+  if (reserved != nullptr || out == nullptr) return kErrorInvalidParameter;
   backend = backendOf(handle);
-  return backend ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return backend ? kErrorSuccess : kErrorInvalidHandle;
 }
 
 }  // namespace
@@ -66,20 +66,20 @@ std::string wlanUnavailableReason() { return unavailableReason; }
 
 DWORD WlanOpenHandle(DWORD clientVersion, void* reserved, DWORD* negotiatedVersion,
                      WlanHandle* clientHandle) {
-  if (reserved != nullptr || negotiatedVersion == nullptr || clientHandle == nullptr) return ERROR_INVALID_PARAMETER;
-  if (clientVersion != 1 && clientVersion != 2) return ERROR_NOT_SUPPORTED;
+  if (reserved != nullptr || negotiatedVersion == nullptr || clientHandle == nullptr) return kErrorInvalidParameter;
+  if (clientVersion != 1 && clientVersion != 2) return kErrorNotSupported;
   unavailableReason.clear();
   auto backend = openChosenBackend();
-  if (!backend) return ERROR_SERVICE_NOT_ACTIVE;
+  if (!backend) return kErrorServiceNotActive;
   *negotiatedVersion = clientVersion;
   *clientHandle = ++lastHandle;
   openHandles[*clientHandle] = std::move(backend);
-  return ERROR_SUCCESS;
+  return kErrorSuccess;
 }
 
 DWORD WlanCloseHandle(WlanHandle clientHandle, void* reserved) {
-  if (reserved != nullptr) return ERROR_INVALID_PARAMETER;
-  return openHandles.erase(clientHandle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  if (reserved != nullptr) return kErrorInvalidParameter;
+  return openHandles.erase(clientHandle) ? kErrorSuccess : kErrorInvalidHandle;
 }
 
 DWORD WlanEnumInterfaces(WlanHandle clientHandle, void* reserved, WLAN_INTERFACE_INFO_LIST** interfaceList) {
@@ -90,7 +90,7 @@ DWORD WlanEnumInterfaces(WlanHandle clientHandle, void* reserved, WLAN_INTERFACE
   for (auto& info : list->InterfaceInfo) trimName(info.strInterfaceDescription);
   list->dwNumberOfItems = static_cast<DWORD>(list->InterfaceInfo.size());
   *interfaceList = handOut(std::move(list));
-  return ERROR_SUCCESS;
+  return kErrorSuccess;
 }
 
 DWORD WlanQueryInterface(WlanHandle clientHandle, const GUID* interfaceGuid, WLAN_INTF_OPCODE opCode,
@@ -98,8 +98,8 @@ DWORD WlanQueryInterface(WlanHandle clientHandle, const GUID* interfaceGuid, WLA
                          WLAN_OPCODE_VALUE_TYPE* opcodeValueType) {
   WlanBackend* backend = nullptr;
   if (DWORD error = checkedCall(clientHandle, reserved, data, backend)) return error;
-  if (interfaceGuid == nullptr || dataSize == nullptr) return ERROR_INVALID_PARAMETER;
-  if (opCode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
+  if (interfaceGuid == nullptr || dataSize == nullptr) return kErrorInvalidParameter;
+  if (opCode != wlan_intf_opcode_current_connection) return kErrorNotSupported;
   auto connection = std::make_shared<WLAN_CONNECTION_ATTRIBUTES>();
   if (DWORD error = backend->currentConnection(*interfaceGuid, *connection)) return error;
   trimName(connection->strProfileName);
@@ -109,14 +109,14 @@ DWORD WlanQueryInterface(WlanHandle clientHandle, const GUID* interfaceGuid, WLA
   *dataSize = sizeof(WLAN_CONNECTION_ATTRIBUTES);
   *data = handOut(std::move(connection));
   if (opcodeValueType) *opcodeValueType = wlan_opcode_value_type_query_only;
-  return ERROR_SUCCESS;
+  return kErrorSuccess;
 }
 
 DWORD WlanGetAvailableNetworkList(WlanHandle clientHandle, const GUID* interfaceGuid, DWORD /*flags*/,
                                   void* reserved, WLAN_AVAILABLE_NETWORK_LIST** networkList) {
   WlanBackend* backend = nullptr;
   if (DWORD error = checkedCall(clientHandle, reserved, networkList, backend)) return error;
-  if (interfaceGuid == nullptr) return ERROR_INVALID_PARAMETER;
+  if (interfaceGuid == nullptr) return kErrorInvalidParameter;
   auto list = std::make_shared<WLAN_AVAILABLE_NETWORK_LIST>();
   if (DWORD error = backend->availableNetworks(*interfaceGuid, list->Network)) return error;
   for (auto& network : list->Network) {
@@ -126,7 +126,7 @@ DWORD WlanGetAvailableNetworkList(WlanHandle clientHandle, const GUID* interface
   }
   list->dwNumberOfItems = static_cast<DWORD>(list->Network.size());
   *networkList = handOut(std::move(list));
-  return ERROR_SUCCESS;
+  return kErrorSuccess;
 }
 
 bool parseMacAddress(std::string_view text, std::uint8_t (&octets)[6]) {
@@ -148,7 +148,7 @@ bool parseMacAddress(std::string_view text, std::uint8_t (&octets)[6]) {
 }
 
 void setSsid(DOT11_SSID& ssid, std::string_view octets) {
-  ssid.uSSIDLength = static_cast<DWORD>(std::min<std::size_t>(octets.size(), DOT11_SSID_MAX_LENGTH));
+  ssid.uSSIDLength = static_cast<DWORD>(std::min<std::size_t>(octets.size(), kDot11SsidMaxLength));
   std::memcpy(ssid.ucSSID, octets.data(), ssid.uSSIDLength);
 }
 

@@ -24,17 +24,17 @@ using DWORD = std::uint32_t;
 using WlanHandle = std::uintptr_t;  // 0: none
 
 // Result codes (Windows system error codes).
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_SERVICE_NOT_ACTIVE = 1062;
-constexpr DWORD ERROR_NOT_FOUND = 1168;
-constexpr DWORD ERROR_INVALID_STATE = 5023;  // e.g. the interface is not connected
-constexpr DWORD ERROR_GEN_FAILURE = 31;      // the service gave no usable answer
+constexpr DWORD kErrorSuccess = 0;
+constexpr DWORD kErrorInvalidHandle = 6;
+constexpr DWORD kErrorNotSupported = 50;
+constexpr DWORD kErrorInvalidParameter = 87;
+constexpr DWORD kErrorServiceNotActive = 1062;
+constexpr DWORD kErrorNotFound = 1168;
+constexpr DWORD kErrorInvalidState = 5023;  // e.g. the interface is not connected
+constexpr DWORD kErrorGenFailure = 31;      // the service gave no usable answer
 
-constexpr DWORD WLAN_MAX_NAME_LENGTH = 256;  // including the terminating zero
-constexpr DWORD DOT11_SSID_MAX_LENGTH = 32;
+constexpr DWORD kWlanMaxNameLength = 256;  // including the terminating zero
+constexpr DWORD kDot11SsidMaxLength = 32;
 
 struct GUID {
   std::uint32_t Data1 = 0;
@@ -46,7 +46,7 @@ struct GUID {
 
 struct DOT11_SSID {
   DWORD uSSIDLength = 0;  // 0 to 32
-  std::uint8_t ucSSID[DOT11_SSID_MAX_LENGTH] = {};
+  std::uint8_t ucSSID[kDot11SsidMaxLength] = {};
 };
 
 using DOT11_AUTH_ALGORITHM = DWORD;

@@ -189,7 +189,7 @@ class FixtureReader {
     }
     if (key == "ssid") {
       auto octets = unescapeOctets(value);
-      if (!octets || octets->size() > DOT11_SSID_MAX_LENGTH) return "ssid inválido (no máximo 32 octetos)";
+      if (!octets || octets->size() > kDot11SsidMaxLength) return "ssid inválido (no máximo 32 octetos)";
       setSsid(network.dot11Ssid, *octets);
       return {};
     }
@@ -236,25 +236,25 @@ class FixtureBackend final : public WlanBackend {
   explicit FixtureBackend(Fixture fixture) : fixture_(std::move(fixture)) {}
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
-    if (fixture_.interfacesFail) return ERROR_GEN_FAILURE;
+    if (fixture_.interfacesFail) return kErrorGenFailure;
     for (const auto& entry : fixture_.interfaces) interfaces.push_back(entry.info);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) override {
     const FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
-    if (!entry->connection) return ERROR_INVALID_STATE;
+    if (!entry) return kErrorNotFound;
+    if (!entry->connection) return kErrorInvalidState;
     connection = *entry->connection;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) override {
     const FixtureInterface* entry = find(interfaceGuid);
-    if (!entry) return ERROR_NOT_FOUND;
-    if (entry->networksFail) return ERROR_GEN_FAILURE;
+    if (!entry) return kErrorNotFound;
+    if (entry->networksFail) return kErrorGenFailure;
     networks = entry->networks;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
  private:

@@ -203,35 +203,35 @@ class NetworkManagerBackend final : public WlanBackend {
   ~NetworkManagerBackend() override { sd_bus_flush_close_unref(bus_); }
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
-    if (!listDevices()) return ERROR_GEN_FAILURE;
+    if (!listDevices()) return kErrorGenFailure;
     for (const Device& device : devices_) interfaces.push_back(device.info);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) override {
     const std::string* device = devicePath(interfaceGuid);
     Properties deviceProperties, active, wireless, accessPoint;
-    if (!device || !getAll(*device, kDevice, deviceProperties)) return ERROR_NOT_FOUND;
+    if (!device || !getAll(*device, kDevice, deviceProperties)) return kErrorNotFound;
     const std::string activePath = text(deviceProperties, "ActiveConnection");
-    if (!isObject(activePath) || !getAll(activePath, kActive, active)) return ERROR_INVALID_STATE;
+    if (!isObject(activePath) || !getAll(activePath, kActive, active)) return kErrorInvalidState;
     const std::uint32_t state = number(active, "State");
-    if (state != kActivating && state != kActivated) return ERROR_INVALID_STATE;
+    if (state != kActivating && state != kActivated) return kErrorInvalidState;
     std::string apPath = getAll(*device, kWireless, wireless) ? text(wireless, "ActiveAccessPoint") : "";
     if (!isObject(apPath)) apPath = text(active, "SpecificObject");
-    if (!isObject(apPath) || !getAll(apPath, kAccessPoint, accessPoint)) return ERROR_INVALID_STATE;
+    if (!isObject(apPath) || !getAll(apPath, kAccessPoint, accessPoint)) return kErrorInvalidState;
     connection.strProfileName = utf8ToCp1252(text(active, "Id"));
     auto& association = connection.wlanAssociationAttributes;
     setSsid(association.dot11Ssid, text(accessPoint, "Ssid"));
     parseMacAddress(text(accessPoint, "HwAddress"), association.dot11Bssid);  // zeros when unreadable
     association.wlanSignalQuality = number(accessPoint, "Strength");
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
   DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) override {
     const std::string* device = devicePath(interfaceGuid);
     Properties wireless;
-    if (!device) return ERROR_NOT_FOUND;
-    if (!getAll(*device, kWireless, wireless)) return ERROR_GEN_FAILURE;
+    if (!device) return kErrorNotFound;
+    if (!getAll(*device, kWireless, wireless)) return kErrorGenFailure;
     std::vector<AccessPoint> accessPoints;
     for (const std::string& path : paths(wireless, "AccessPoints")) {
       Properties properties;
@@ -240,7 +240,7 @@ class NetworkManagerBackend final : public WlanBackend {
                               number(properties, "RsnFlags"), number(properties, "Strength")});
     }
     networks = platform::availableNetworks(accessPoints, savedProfiles());
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
   }
 
  private:

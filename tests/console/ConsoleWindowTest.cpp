@@ -97,12 +97,12 @@ void recordDone(WindowHandle, std::uintptr_t wParam, std::intptr_t lParam) {
 TEST_F(ConsoleWindowTest, BufferDoneNoticesGoToTheInstalledHandler) {
   ensureConsoleWindow();
   setWaveDoneHandler(recordDone);
-  testing::post(MM_WOM_DONE, 5, 7);
+  testing::post(kMmWomDone, 5, 7);
   pumpWindowMessages();
   EXPECT_EQ(doneParameter, 5u);
   EXPECT_EQ(doneTag, 7);
   setWaveDoneHandler(nullptr);
-  testing::post(MM_WOM_DONE, 6, 8);
+  testing::post(kMmWomDone, 6, 8);
   pumpMessages();
   EXPECT_EQ(doneParameter, 5u);
 }
@@ -116,7 +116,7 @@ TEST_F(ConsoleWindowTest, ASecondStartKeepsTheWindowThatTakesBufferDoneNotices) 
   consoleStart();
   EXPECT_EQ(consoleWindow(), first);
   setWaveDoneHandler(recordDone);
-  postMessage(Message{consoleWindow(), MM_WOM_DONE, 9, 11});
+  postMessage(Message{consoleWindow(), kMmWomDone, 9, 11});
   pumpMessages();
   EXPECT_EQ(doneTag, 11);
   setWaveDoneHandler(nullptr);
@@ -167,7 +167,7 @@ TEST_F(ConsoleWindowDeathTest, ClosingOrQuittingEndsTheProgramAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        testing::post(WM_CLOSE);
+        testing::post(kWmClose);
         readKey();
         std::abort();
       },

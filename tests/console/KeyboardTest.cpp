@@ -17,8 +17,8 @@ class KeyboardTest : public ConsoleTest {
  protected:
   // Presses the keys in order, then releases them in the order given.
   static void chord(std::initializer_list<std::uint8_t> down, std::initializer_list<std::uint8_t> up) {
-    for (std::uint8_t key : down) testing::post(WM_KEYDOWN, key);
-    for (std::uint8_t key : up) testing::post(WM_KEYUP, key);
+    for (std::uint8_t key : down) testing::post(kWmKeyDown, key);
+    for (std::uint8_t key : up) testing::post(kWmKeyUp, key);
   }
   static void chord(std::initializer_list<std::uint8_t> keys) { chord(keys, keys); }
 
@@ -107,28 +107,28 @@ TEST_F(KeyboardTest, MouseButtonsAndWheelAreKeys) {
   EXPECT_EQ(keysAfter("{LeftClick}{RightClick}{MiddleClick}{WheelUp}{WheelDown}"),
             bytes({13, 27, 0, 67, 0, 72, 0, 80}));
   testing::resetConsole();
-  testing::post(WM_MOUSEWHEEL, 0);
+  testing::post(kWmMouseWheel, 0);
   pumpMessages();
   EXPECT_EQ(testing::queuedKeys(), "");
 }
 
 TEST_F(KeyboardTest, TheClickThatFocusesTheWindowIsIgnored) {
   ensureConsoleWindow();
-  setAsyncKeyDown(VK_LBUTTON, true);
-  testing::post(WM_SETFOCUS);
+  setAsyncKeyDown(kVkLButton, true);
+  testing::post(kWmSetFocus);
   pumpMessages();
-  setAsyncKeyDown(VK_LBUTTON, false);
+  setAsyncKeyDown(kVkLButton, false);
   EXPECT_EQ(keysAfter("{LeftClick}"), "");
   EXPECT_EQ(keysAfter("{LeftClick}"), "\r");
 
   // Losing the focus forgets it.
   testing::resetConsole();
   ensureConsoleWindow();
-  setAsyncKeyDown(VK_RBUTTON, true);
-  testing::post(WM_SETFOCUS);
-  testing::post(WM_KILLFOCUS);
+  setAsyncKeyDown(kVkRButton, true);
+  testing::post(kWmSetFocus);
+  testing::post(kWmKillFocus);
   pumpMessages();
-  setAsyncKeyDown(VK_RBUTTON, false);
+  setAsyncKeyDown(kVkRButton, false);
   EXPECT_EQ(keysAfter("{RightClick}"), "\x1b");
 }
 
@@ -136,8 +136,8 @@ TEST_F(KeyboardTest, BrailleModeOneChords) {
   openWithBrailleMode(1);
   chord({'F', 'D'}, {'D', 'F'});
   chord({'F', 'D'}, {'F', 'D'});
-  chord({'F', VK_SPACE});          // space with dots: the Ctrl code of the letter
-  chord({VK_SPACE});
+  chord({'F', kVkSpace});          // space with dots: the Ctrl code of the letter
+  chord({kVkSpace});
   chord({'F', 'S', 'K', 'L'});     // dots 1-3-5-6
   chord({'K', 'L'});               // dots 5-6
   pumpMessages();
@@ -175,7 +175,7 @@ TEST_F(KeyboardTest, BrailleModeTwoSigns) {
       {"number sign then a b c", {{S, J, K, L}, {F}, {F, D}, {F, J}}, "123"},
       {"j is 0, dot 5 ends numbers", {{S, J, K, L}, {D, J, K}, {K}, {F}}, "0~a"},
       {"capital sign", {{J, L}, {F}, {F}}, "Aa"},
-      {"two capital signs lock until a space chord", {{J, L}, {J, L}, {F}, {F, D}, {VK_SPACE}, {F}}, "AB a"},
+      {"two capital signs lock until a space chord", {{J, L}, {J, L}, {F}, {F, D}, {kVkSpace}, {F}}, "AB a"},
       {"dot 3 and dots 1-5-6", {{S}, {F, K, L}}, ".@"},
   };
   for (const Case& c : cases) {
@@ -183,8 +183,8 @@ TEST_F(KeyboardTest, BrailleModeTwoSigns) {
     testing::resetConsole();
     openWithBrailleMode(2);
     for (const auto& keys : c.chords) {
-      for (std::uint8_t key : keys) testing::post(WM_KEYDOWN, key);
-      for (std::uint8_t key : keys) testing::post(WM_KEYUP, key);
+      for (std::uint8_t key : keys) testing::post(kWmKeyDown, key);
+      for (std::uint8_t key : keys) testing::post(kWmKeyUp, key);
     }
     pumpMessages();
     EXPECT_EQ(testing::queuedKeys(), c.queued);
@@ -194,10 +194,10 @@ TEST_F(KeyboardTest, BrailleModeTwoSigns) {
 TEST_F(KeyboardTest, ReleasingAKeyWithCtrlOrAnotherKeyEndsTheSigns) {
   openWithBrailleMode(2);
   chord({'S', 'J', 'K', 'L'});
-  testing::post(WM_KEYDOWN, 'F');
-  testing::post(WM_KEYDOWN, VK_CONTROL);
-  testing::post(WM_KEYUP, 'F');  // with Ctrl held: types nothing, and F is up
-  testing::post(WM_KEYUP, VK_CONTROL);
+  testing::post(kWmKeyDown, 'F');
+  testing::post(kWmKeyDown, kVkControl);
+  testing::post(kWmKeyUp, 'F');  // with Ctrl held: types nothing, and F is up
+  testing::post(kWmKeyUp, kVkControl);
   chord({'J', 'D'});              // "i", not the 9 of number mode
   chord({'S', 'J', 'K', 'L'});
   testing::typeKeys("{Enter}");  // neither a letter nor the space bar

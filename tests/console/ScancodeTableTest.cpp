@@ -11,11 +11,11 @@ namespace {
 TEST(ScancodeTableTest, PhysicalKeysGiveTheirVirtualKeys) {
   const std::pair<int, int> cases[] = {
       {4, 'A'},         {9, 'F'},         {15, 'L'},           {29, 'Z'},        {30, '1'},
-      {39, '0'},        {40, VK_RETURN},  {41, VK_ESCAPE},     {42, VK_BACK},    {43, VK_TAB},
-      {44, VK_SPACE},   {58, VK_F1},      {62, VK_F5},         {69, VK_F12},     {73, VK_INSERT},
-      {74, VK_HOME},    {75, VK_PRIOR},   {76, VK_DELETE},     {77, VK_END},     {78, VK_NEXT},
-      {79, VK_RIGHT},   {80, VK_LEFT},    {81, VK_DOWN},       {82, VK_UP},      {88, VK_RETURN},
-      {224, VK_CONTROL}, {225, VK_SHIFT}, {226, VK_MENU},      {228, VK_CONTROL}, {230, VK_MENU},
+      {39, '0'},        {40, kVkReturn},  {41, kVkEscape},     {42, kVkBack},    {43, kVkTab},
+      {44, kVkSpace},   {58, kVkF1},      {62, kVkF5},         {69, kVkF12},     {73, kVkInsert},
+      {74, kVkHome},    {75, kVkPrior},   {76, kVkDelete},     {77, kVkEnd},     {78, kVkNext},
+      {79, kVkRight},   {80, kVkLeft},    {81, kVkDown},       {82, kVkUp},      {88, kVkReturn},
+      {224, kVkControl}, {225, kVkShift}, {226, kVkMenu},      {228, kVkControl}, {230, kVkMenu},
       {0, 0},           {-1, 0},          {100000, 0},
   };
   for (auto [scancode, key] : cases) {

@@ -90,7 +90,7 @@ TEST_F(ScreenTest, ChangedRowsGoToTitleAndBrailleOnlyWhileTheLinkIsUp) {
   EXPECT_EQ(korali::testing::brailleLines()[0], row("  Rede segura"));
 
   // A repaint draws again but sends nothing.
-  testing::post(platform::WM_PAINT);
+  testing::post(platform::kWmPaint);
   platform::invalidateWindow();
   pumpMessages();
   EXPECT_EQ(korali::testing::brailleLines().size(), 1u);

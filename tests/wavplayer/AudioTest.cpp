@@ -79,7 +79,7 @@ TEST_F(AudioFront, EveryBufferIsReportedDoneToTheCallbackWindow) {
   ASSERT_EQ(done.size(), 2u);
   for (std::size_t i = 0; i < done.size(); ++i) {
     EXPECT_EQ(done[i].window, kWindow);
-    EXPECT_EQ(done[i].message, MM_WOM_DONE);
+    EXPECT_EQ(done[i].message, kMmWomDone);
     EXPECT_EQ(done[i].wParam, device);
     EXPECT_EQ(done[i].lParam, static_cast<std::intptr_t>(5 + i));
   }

@@ -28,7 +28,7 @@ std::vector<std::intptr_t> waitForDone(std::size_t count) {
   while (tags.size() < count && std::chrono::steady_clock::now() < giveUp) {
     Message m;
     if (peekMessage(m, 0, true)) {
-      if (m.message == MM_WOM_DONE && m.window == kWindow) tags.push_back(m.lParam);
+      if (m.message == kMmWomDone && m.window == kWindow) tags.push_back(m.lParam);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

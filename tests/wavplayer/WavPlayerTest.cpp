@@ -299,8 +299,8 @@ TEST_F(WavPlayerTest, AStrayNoticeShowsTheErrorWaitsForEnterAndLeavesTheCountAlo
   const std::string path = file("clip.wav", waveImage(kVoice, pattern(300)));
   ASSERT_EQ(playFile(path), 0);  // the device is open and the handler installed
   console::testing::typeKeys("\n");
-  console::testing::post(platform::MM_WOM_DONE, 0, 0);  // no buffer: ignored
-  console::testing::post(platform::MM_WOM_DONE, 987654, 3);  // no such device
+  console::testing::post(platform::kMmWomDone, 0, 0);  // no buffer: ignored
+  console::testing::post(platform::kMmWomDone, 987654, 3);  // no such device
   console::pumpMessages();
   EXPECT_NE(console::testing::screenText().find("Specified device handle is invalid."), std::string::npos)
       << console::testing::screenText();

@@ -55,9 +55,9 @@ const GUID kFirst{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x0
 const GUID kSecond{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 
 TEST_F(WlanFixture, RecordsAsTheFileDescribesThem) {
-  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  ASSERT_EQ(open(kFixture), kErrorSuccess);
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorSuccess);
   ASSERT_EQ(interfaces->dwNumberOfItems, 2u);
   EXPECT_EQ(interfaces->InterfaceInfo[0].InterfaceGuid, kFirst);
   EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi");
@@ -67,7 +67,7 @@ TEST_F(WlanFixture, RecordsAsTheFileDescribesThem) {
   DWORD size = 0;
   void* data = nullptr;
   ASSERT_EQ(WlanQueryInterface(handle_, &kFirst, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
-            ERROR_SUCCESS);
+            kErrorSuccess);
   ASSERT_EQ(size, sizeof(WLAN_CONNECTION_ATTRIBUTES));
   const auto* connection = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
   EXPECT_EQ(connection->strProfileName, "Caf\xE9");  // code page 1252
@@ -77,7 +77,7 @@ TEST_F(WlanFixture, RecordsAsTheFileDescribesThem) {
   WlanFreeMemory(data);
 
   WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
-  ASSERT_EQ(WlanGetAvailableNetworkList(handle_, &kFirst, 1, nullptr, &networks), ERROR_SUCCESS);
+  ASSERT_EQ(WlanGetAvailableNetworkList(handle_, &kFirst, 1, nullptr, &networks), kErrorSuccess);
   ASSERT_EQ(networks->dwNumberOfItems, 1u);
   const WLAN_AVAILABLE_NETWORK& network = networks->Network[0];
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(network.dot11Ssid.ucSSID), network.dot11Ssid.uSSIDLength),
@@ -91,7 +91,7 @@ TEST_F(WlanFixture, RecordsAsTheFileDescribesThem) {
 }
 
 TEST_F(WlanFixture, FailuresOfTheCalls) {
-  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  ASSERT_EQ(open(kFixture), kErrorSuccess);
   DWORD size = 0;
   void* data = nullptr;
   WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
@@ -100,31 +100,31 @@ TEST_F(WlanFixture, FailuresOfTheCalls) {
   auto query = [&](WlanHandle handle, const GUID& guid) {
     return WlanQueryInterface(handle, &guid, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr);
   };
-  EXPECT_EQ(query(handle_, kSecond), ERROR_INVALID_STATE);  // not connected
-  EXPECT_EQ(query(handle_, unknown), ERROR_NOT_FOUND);
-  EXPECT_EQ(query(handle_ + 1, kFirst), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(query(handle_, kSecond), kErrorInvalidState);  // not connected
+  EXPECT_EQ(query(handle_, unknown), kErrorNotFound);
+  EXPECT_EQ(query(handle_ + 1, kFirst), kErrorInvalidHandle);
   EXPECT_EQ(WlanQueryInterface(handle_, &kFirst, WLAN_INTF_OPCODE(8), nullptr, &size, &data, nullptr),
-            ERROR_NOT_SUPPORTED);
+            kErrorNotSupported);
   EXPECT_EQ(data, nullptr);
-  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &kSecond, 1, nullptr, &networks), ERROR_GEN_FAILURE);
-  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &unknown, 1, nullptr, &networks), ERROR_NOT_FOUND);
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &kSecond, 1, nullptr, &networks), kErrorGenFailure);
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &unknown, 1, nullptr, &networks), kErrorNotFound);
   EXPECT_EQ(networks, nullptr);
   int reserved = 0;
-  EXPECT_EQ(WlanEnumInterfaces(handle_, &reserved, &interfaces), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, &reserved, &interfaces), kErrorInvalidParameter);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, nullptr), kErrorInvalidParameter);
 
-  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), kErrorSuccess);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorInvalidHandle);
+  EXPECT_EQ(WlanCloseHandle(handle_, nullptr), kErrorInvalidHandle);
   handle_ = 0;
   WlanFreeMemory(&reserved);  // not a block of the service: ignored
 }
 
 TEST_F(WlanFixture, BlocksOutliveTheirHandle) {
-  ASSERT_EQ(open(kFixture), ERROR_SUCCESS);
+  ASSERT_EQ(open(kFixture), kErrorSuccess);
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
-  ASSERT_EQ(WlanCloseHandle(handle_, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorSuccess);
+  ASSERT_EQ(WlanCloseHandle(handle_, nullptr), kErrorSuccess);
   handle_ = 0;
   EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi");
   WlanFreeMemory(interfaces);
@@ -158,7 +158,7 @@ TEST_F(WlanFixture, BadFilesFailTheOpenAndSayWhy) {
       {guid + guid, ", linha 4: guid repetido"},
   };
   for (const auto& [fixture, reason] : cases) {
-    EXPECT_EQ(open(fixture), ERROR_SERVICE_NOT_ACTIVE) << fixture;
+    EXPECT_EQ(open(fixture), kErrorServiceNotActive) << fixture;
     EXPECT_EQ(handle_, 0u);
     EXPECT_EQ(wlanUnavailableReason(), cp1252("o arquivo de redes " + folder_.file("fixture.txt") + reason)) << fixture;
   }
@@ -166,7 +166,7 @@ TEST_F(WlanFixture, BadFilesFailTheOpenAndSayWhy) {
     testing::setEnvironment("KORALI_WLAN", "file:" + unreadable);
     DWORD version = 0;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SERVICE_NOT_ACTIVE) << unreadable;
+    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), kErrorServiceNotActive) << unreadable;
     const std::string reason = "o arquivo de redes " + unreadable + " não pôde ser lido (não é um arquivo legível)";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "korali: rede sem fio indisponível: " + reason + "\n");
     EXPECT_EQ(wlanUnavailableReason(), cp1252(reason));
@@ -188,22 +188,22 @@ TEST_F(WlanFixture, TheReadmeExampleReadsAsItSays) {
   }
   ASSERT_NE(example.find("[interface]"), std::string::npos) << example;
   // Its first line makes the listing fail; without it the records are what the comments say.
-  EXPECT_EQ(open(example), ERROR_SUCCESS) << example;
+  EXPECT_EQ(open(example), kErrorSuccess) << example;
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_GEN_FAILURE);
+  EXPECT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorGenFailure);
   WlanCloseHandle(handle_, nullptr);
   handle_ = 0;
-  ASSERT_EQ(open(example.substr(example.find("\n[interface]") + 1)), ERROR_SUCCESS);
-  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(open(example.substr(example.find("\n[interface]") + 1)), kErrorSuccess);
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorSuccess);
   ASSERT_EQ(interfaces->dwNumberOfItems, 1u);
   EXPECT_EQ(interfaces->InterfaceInfo[0].strInterfaceDescription, "Intel Wi-Fi 6 AX201");
   const GUID guid = interfaces->InterfaceInfo[0].InterfaceGuid;
   WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
-  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &guid, 0, nullptr, &networks), ERROR_GEN_FAILURE);
+  EXPECT_EQ(WlanGetAvailableNetworkList(handle_, &guid, 0, nullptr, &networks), kErrorGenFailure);
   DWORD size = 0;
   void* data = nullptr;
   ASSERT_EQ(WlanQueryInterface(handle_, &guid, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
-            ERROR_SUCCESS);
+            kErrorSuccess);
   const auto& connection = *static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data);
   EXPECT_EQ(connection.strProfileName, "Casa");
   EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 75u);
@@ -222,7 +222,7 @@ TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
     testing::setEnvironment("KORALI_WLAN", name);
     DWORD version = 0;
     WlanHandle handle = 0;
-    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), ERROR_SERVICE_NOT_ACTIVE) << name;
+    EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), kErrorServiceNotActive) << name;
     EXPECT_EQ(handle, 0u);
     EXPECT_EQ(wlanUnavailableReason(), cp1252(reason)) << name;
   }
@@ -232,13 +232,13 @@ TEST_F(WlanFixture, TheShippedExampleListsItsNetworks) {
   const std::string example = std::string(std::getenv("KORALI_SOURCE_DIR")) + "/examples/wifi-fixture.txt";
   testing::setEnvironment("KORALI_WLAN", "file:" + example);
   DWORD version = 0;
-  ASSERT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), ERROR_SUCCESS);
+  ASSERT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), kErrorSuccess);
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;
-  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), ERROR_SUCCESS);
+  ASSERT_EQ(WlanEnumInterfaces(handle_, nullptr, &interfaces), kErrorSuccess);
   ASSERT_EQ(interfaces->dwNumberOfItems, 1u);
   WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
   ASSERT_EQ(WlanGetAvailableNetworkList(handle_, &interfaces->InterfaceInfo[0].InterfaceGuid, 0, nullptr, &networks),
-            ERROR_SUCCESS);
+            kErrorSuccess);
   EXPECT_EQ(networks->dwNumberOfItems, 4u);
   WlanFreeMemory(networks);
   WlanFreeMemory(interfaces);

@@ -29,7 +29,7 @@ WlanHandle openNetworkManager(DWORD& error) {
 std::vector<GUID> interfaceGuids(WlanHandle handle) {
   std::vector<GUID> guids;
   WLAN_INTERFACE_INFO_LIST* list = nullptr;
-  if (WlanEnumInterfaces(handle, nullptr, &list) != ERROR_SUCCESS) return guids;
+  if (WlanEnumInterfaces(handle, nullptr, &list) != kErrorSuccess) return guids;
   for (const auto& info : list->InterfaceInfo) guids.push_back(info.InterfaceGuid);
   WlanFreeMemory(list);
   return guids;
@@ -48,10 +48,10 @@ TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverS
   ASSERT_TRUE(mock.ready());
   DWORD error = 0;
   const WlanHandle handle = openNetworkManager(error);
-  ASSERT_EQ(error, ERROR_SUCCESS);
+  ASSERT_EQ(error, kErrorSuccess);
   for (const GUID& guid : interfaceGuids(handle)) {
     WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
-    ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), ERROR_SUCCESS);
+    ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), kErrorSuccess);
     WlanFreeMemory(networks);
   }
   WlanCloseHandle(handle, nullptr);
@@ -89,7 +89,7 @@ TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
   void* data = nullptr;
   ASSERT_EQ(WlanQueryInterface(handle, &guids[0], wlan_intf_opcode_current_connection, nullptr, &size, &data,
                                nullptr),
-            ERROR_SUCCESS);
+            kErrorSuccess);
   const auto& connection = *static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
   EXPECT_EQ(connection.strProfileName, "Casa");
   const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x60};
@@ -102,7 +102,7 @@ TEST(WlanNetworkManager, ConnectionOfTheActiveAccessPoint) {
   data = nullptr;
   EXPECT_EQ(WlanQueryInterface(handle, &guids[1], wlan_intf_opcode_current_connection, nullptr, &size, &data,
                                nullptr),
-            ERROR_INVALID_STATE);
+            kErrorInvalidState);
   EXPECT_EQ(data, nullptr);
   WlanCloseHandle(handle, nullptr);
 }
@@ -114,9 +114,9 @@ TEST(WlanNetworkManager, DevicesThatDoNotAnswerFailTheListing) {
   ASSERT_TRUE(mock.ready());
   DWORD error = 0;
   const WlanHandle handle = openNetworkManager(error);
-  ASSERT_EQ(error, ERROR_SUCCESS);
+  ASSERT_EQ(error, kErrorSuccess);
   WLAN_INTERFACE_INFO_LIST* list = nullptr;
-  EXPECT_NE(WlanEnumInterfaces(handle, nullptr, &list), ERROR_SUCCESS);
+  EXPECT_NE(WlanEnumInterfaces(handle, nullptr, &list), kErrorSuccess);
   if (list) WlanFreeMemory(list);
   WlanCloseHandle(handle, nullptr);
 }
@@ -133,7 +133,7 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "korali: rede sem fio indisponível: o NetworkManager não está em execução no barramento do sistema\n");
     EXPECT_EQ(wlanUnavailableReason(), cp1252("o NetworkManager não está em execução no barramento do sistema"));
-    EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
+    EXPECT_EQ(error, kErrorServiceNotActive);
   }
   testing::setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus");  // no bus at all
   DWORD error = 0;
@@ -142,7 +142,7 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("sem acesso ao barramento do sistema (D-Bus): "), std::string::npos) << said;
   EXPECT_EQ(wlanUnavailableReason(), "sem acesso ao barramento do sistema (D-Bus)");
-  EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
+  EXPECT_EQ(error, kErrorServiceNotActive);
   testing::unsetEnvironment("DBUS_SYSTEM_BUS_ADDRESS");
 }
 

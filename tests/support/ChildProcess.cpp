@@ -50,8 +50,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   args.insert(args.end(), arguments.begin(), arguments.end());
   if (!child.start(program, args, environment)) return run;
   run.exitCode = child.waitExit();
-  run.output = folder.read("output");
-  run.errors = folder.read("errors");
+  run.output = programText(folder.read("output"));
+  run.errors = programText(folder.read("errors"));
   return run;
 }
 

@@ -1,7 +1,8 @@
 // Programs the tests start: one run to its end with its input, output, errors and exit code
 // (runProgram), a program driven as a user at a pipe drives it (driveProgram), or one the test
 // starts, feeds, reads line by line and stops itself (ChildProcess). The same calls on Linux and
-// on Windows; a program path without ".exe" finds the Windows program of that name.
+// on Windows; a program path without ".exe" finds the Windows program of that name, and what a
+// Windows program writes reads with its CR LF line ends as LF, so one expectation holds on both.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,9 @@ namespace korali::testing {
 // Changes to the environment a program starts with, beside the test's own: "NAME=value" sets
 // a variable, a bare "NAME" removes it.
 using EnvironmentChanges = std::vector<std::string>;
+
+// A program's output as the tests compare it: on Windows, CR LF line ends become LF.
+std::string programText(std::string bytes);
 
 // The path of a program of this build (the test environment's KORALI_BIN_DIR).
 std::string buildProgram(const std::string& name);

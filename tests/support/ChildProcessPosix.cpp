@@ -53,6 +53,8 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
+std::string programText(std::string bytes) { return bytes; }
+
 std::string thisProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 ChildProcess::ChildProcess() : system_(std::make_unique<System>()) {}

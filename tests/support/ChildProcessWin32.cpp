@@ -18,6 +18,7 @@ struct ChildProcess::System {
   HANDLE process = nullptr;
   HANDLE output = nullptr;
   HANDLE input = nullptr;
+  bool heldReturn = false;  // a chunk ended in CR: whether it begins a CR LF shows with the next
 };
 
 namespace {
@@ -103,6 +104,13 @@ bool callNtdll(const char* name, HANDLE process) {
 
 }  // namespace
 
+std::string programText(std::string bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n') text += bytes[i];
+  return text;
+}
+
 std::string thisProgram() {
   char path[MAX_PATH];
   const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -159,6 +167,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
   for (HANDLE* h : {&childIn, &childOut, &childErr}) closeHandle(*h);
   buffer_.clear();
   outputEnded_ = !s.outputFile.empty();
+  s.heldReturn = false;
   if (!ready) {
     closeHandle(s.input);
     closeHandle(s.output);
@@ -183,21 +192,24 @@ void ChildProcess::closeInput() { closeHandle(system_->input); }
 
 bool ChildProcess::readSome(std::string& into, std::chrono::milliseconds wait) {
   if (outputEnded_) return false;
+  System& s = *system_;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     DWORD available = 0;
-    if (!PeekNamedPipe(system_->output, nullptr, 0, nullptr, &available, nullptr)) {
+    char chunk[4096];
+    DWORD n = 0;
+    if (!PeekNamedPipe(s.output, nullptr, 0, nullptr, &available, nullptr) ||
+        (available > 0 && (!ReadFile(s.output, chunk, std::min<DWORD>(available, sizeof chunk), &n, nullptr) || n == 0))) {
       outputEnded_ = true;  // the program closed its end
+      if (s.heldReturn) into += '\r';
+      s.heldReturn = false;
       return false;
     }
-    if (available > 0) {
-      char chunk[4096];
-      DWORD n = 0;
-      if (!ReadFile(system_->output, chunk, std::min<DWORD>(available, sizeof chunk), &n, nullptr) || n == 0) {
-        outputEnded_ = true;
-        return false;
-      }
-      into.append(chunk, n);
+    if (n > 0) {
+      std::string text = (s.heldReturn ? "\r" : "") + std::string(chunk, n);
+      s.heldReturn = text.back() == '\r';
+      if (s.heldReturn) text.pop_back();
+      into += programText(text);
       return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;

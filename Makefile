@@ -11,7 +11,7 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb
+.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb windows-test
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -41,6 +41,11 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 	@exec $(BUILD)/bin/korali-wifi
+
+# The Windows build with its tests, run under Wine (tools/wine-tests.sh).
+windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
+windows-test: test-deps windows
+	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done

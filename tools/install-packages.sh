@@ -44,6 +44,15 @@ update_lists() {
   done
 }
 
+# A package of another architecture (wine32:i386) needs that architecture known to dpkg first.
+for package in "${missing[@]}"; do
+  arch=${package#*:}
+  if [ "$arch" != "$package" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "adding the package architecture $arch"
+    dpkg --add-architecture "$arch" || exit 1
+  fi
+done
+
 update_lists || exit 1
 DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout="$wait_seconds" install -y \
   --no-install-recommends "${missing[@]}" ||

@@ -11,7 +11,7 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb windows-test
+.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb windows windows-test
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -41,6 +41,16 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@KORALI_BIN=$(abspath $(BUILD))/bin tools/default-settings.sh
 	@exec $(BUILD)/bin/korali-wifi
+
+# The 32-bit Windows programs, mbrola.dll and the data root in WIN_BUILD, cross-compiled with
+# mingw-w64; the voices are the ones the Linux build in BUILD generates.
+WIN_BUILD ?= build-win32
+WIN_CMAKE_ARGS ?= -DBUILD_TESTING=OFF
+windows: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korali_voice korali_data korali_br4
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKORALI_GENERATED_DATA=$(abspath $(BUILD))/share/korali $(WIN_CMAKE_ARGS)
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The Windows build with its tests, run under Wine (tools/wine-tests.sh).
 windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
@@ -73,4 +83,4 @@ deb:
 	@tools/build-deb.sh build-deb
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-deb
+	rm -rf $(BUILD) build-asan build-fuzz build-deb $(WIN_BUILD)

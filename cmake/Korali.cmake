@@ -22,8 +22,13 @@ endfunction()
 
 # A program links the SDL window and sound device, or, with NO_WINDOW (a tool that opens no
 # window and plays nothing), their absence: it then loads none of SDL's shared libraries.
+# On Windows the window is GDI's and the sound device waveOut's.
 function(korali_link_window name no_window)
-  if(no_window)
+  if(WIN32 AND no_window)
+    target_link_libraries(${name} PRIVATE korali_platform_no_gdi_console korali_platform_no_waveout_audio)
+  elseif(WIN32)
+    target_link_libraries(${name} PRIVATE korali_platform_gdi_console korali_platform_waveout_audio)
+  elseif(no_window)
     target_link_libraries(${name} PRIVATE korali_platform_no_sdl_console korali_platform_no_sdl_audio)
   else()
     target_link_libraries(${name} PRIVATE korali_platform_sdl_console korali_platform_sdl_audio)

@@ -16,10 +16,17 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__)
+/* Windows: exported from mbrola.dll with the standard calling convention of its libraries,
+ * under the plain names (the DLL is linked with --kill-at). */
+#if defined(_WIN32)
+#define MBR_EXPORT __declspec(dllexport)
+#define MBR_CALL __stdcall
+#elif defined(__GNUC__)
 #define MBR_EXPORT __attribute__((visibility("default")))
+#define MBR_CALL
 #else
 #define MBR_EXPORT
+#define MBR_CALL
 #endif
 
 enum {
@@ -46,34 +53,34 @@ typedef struct MbrPhone MbrPhone;
  * none for now, -1 to flush. */
 typedef int (*MbrPhoneSource)(void* context, MbrPhone** phone);
 
-MBR_EXPORT int init_MBR(const char* database);
+MBR_EXPORT int MBR_CALL init_MBR(const char* database);
 /* renames: "old new ..." pairs, the phoneme old is read as new only; clones: "old new ..."
  * pairs, new is read as another name of old. Either may be null or empty. */
-MBR_EXPORT int init_rename_MBR(const char* database, const char* renames, const char* clones);
-MBR_EXPORT int write_MBR(const char* text);
-MBR_EXPORT int flush_MBR(void);
-MBR_EXPORT int read_MBR(short* buffer, int count);
-MBR_EXPORT int readtype_MBR(void* buffer, int count, int type);
-MBR_EXPORT void close_MBR(void);
-MBR_EXPORT int reset_MBR(void);
-MBR_EXPORT int lastError_MBR(void);
-MBR_EXPORT int lastErrorStr_MBR(char* buffer, int size);
+MBR_EXPORT int MBR_CALL init_rename_MBR(const char* database, const char* renames, const char* clones);
+MBR_EXPORT int MBR_CALL write_MBR(const char* text);
+MBR_EXPORT int MBR_CALL flush_MBR(void);
+MBR_EXPORT int MBR_CALL read_MBR(short* buffer, int count);
+MBR_EXPORT int MBR_CALL readtype_MBR(void* buffer, int count, int type);
+MBR_EXPORT void MBR_CALL close_MBR(void);
+MBR_EXPORT int MBR_CALL reset_MBR(void);
+MBR_EXPORT int MBR_CALL lastError_MBR(void);
+MBR_EXPORT int MBR_CALL lastErrorStr_MBR(char* buffer, int size);
 /* Non-zero: a missing diphone is rendered as silence instead of being an error. */
-MBR_EXPORT void setNoError_MBR(int noError);
-MBR_EXPORT int getNoError_MBR(void);
-MBR_EXPORT void setFreq_MBR(int hz);
-MBR_EXPORT int getFreq_MBR(void);
-MBR_EXPORT void setVolumeRatio_MBR(float ratio);
-MBR_EXPORT float getVolumeRatio_MBR(void);
-MBR_EXPORT int getVersion_MBR(char* buffer, int size);
+MBR_EXPORT void MBR_CALL setNoError_MBR(int noError);
+MBR_EXPORT int MBR_CALL getNoError_MBR(void);
+MBR_EXPORT void MBR_CALL setFreq_MBR(int hz);
+MBR_EXPORT int MBR_CALL getFreq_MBR(void);
+MBR_EXPORT void MBR_CALL setVolumeRatio_MBR(float ratio);
+MBR_EXPORT float MBR_CALL getVolumeRatio_MBR(void);
+MBR_EXPORT int MBR_CALL getVersion_MBR(char* buffer, int size);
 /* Line `index` (from 0) of the database's description; -1 past the last line. */
-MBR_EXPORT int getDatabaseInfo_MBR(char* buffer, int size, int index);
+MBR_EXPORT int MBR_CALL getDatabaseInfo_MBR(char* buffer, int size, int index);
 /* A null source goes back to write_MBR's lines. */
-MBR_EXPORT void setParser_MBR(MbrPhoneSource source, void* context);
-MBR_EXPORT MbrPhone* init_Phone(const char* name, float durationMs);
-MBR_EXPORT void reset_Phone(MbrPhone* phone);
-MBR_EXPORT void close_Phone(MbrPhone* phone);
-MBR_EXPORT int appendf0_Phone(MbrPhone* phone, float position, float hz);
+MBR_EXPORT void MBR_CALL setParser_MBR(MbrPhoneSource source, void* context);
+MBR_EXPORT MbrPhone* MBR_CALL init_Phone(const char* name, float durationMs);
+MBR_EXPORT void MBR_CALL reset_Phone(MbrPhone* phone);
+MBR_EXPORT void MBR_CALL close_Phone(MbrPhone* phone);
+MBR_EXPORT int MBR_CALL appendf0_Phone(MbrPhone* phone, float position, float hz);
 
 #ifdef __cplusplus
 }

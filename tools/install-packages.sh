@@ -44,13 +44,12 @@ update_lists() {
   done
 }
 
-# A package of another architecture (wine32:i386) needs that architecture known to dpkg first.
+# A package of another architecture (wine32:i386) needs that architecture's package lists.
 for package in "${missing[@]}"; do
   arch=${package#*:}
-  if [ "$arch" != "$package" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    echo "adding the package architecture $arch"
-    dpkg --add-architecture "$arch" || exit 1
-  fi
+  [ "$arch" = "$package" ] && continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ||
+    { echo "install-packages: dpkg --add-architecture $arch failed" >&2; exit 1; }
 done
 
 update_lists || exit 1

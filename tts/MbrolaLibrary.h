@@ -6,18 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "synth/Mbrola.h"
+
 namespace korali::tts {
 
 // The entry points the engine calls; the others are resolved and never called.
 struct MbrolaCalls {
-  int (*init)(const char* databasePath);
-  int (*write)(const char* line);
-  int (*flush)();
-  int (*read)(std::int16_t* samples, int maxCount);
-  void (*close)();
-  int (*reset)();
-  void (*setNoError)(int value);
-  int (*lastErrorText)(char* buffer, int size);
+  int (MBR_CALL *init)(const char* databasePath);
+  int (MBR_CALL *write)(const char* line);
+  int (MBR_CALL *flush)();
+  int (MBR_CALL *read)(std::int16_t* samples, int maxCount);
+  void (MBR_CALL *close)();
+  int (MBR_CALL *reset)();
+  void (MBR_CALL *setNoError)(int value);
+  int (MBR_CALL *lastErrorText)(char* buffer, int size);
 };
 
 // The folder of the synthesizer library and the TTS data, without a trailing separator:

@@ -47,13 +47,22 @@ void record(AudioEvent event) {
   events.push_back(std::move(event));
 }
 
+// The system's own sound output: SDL's on Linux, waveOut on Windows.
+#ifdef _WIN32
+constexpr std::string_view kSystemBackend = "waveout";
+std::unique_ptr<Backend> makeSystemBackend() { return audio::makeWaveOutBackend(); }
+#else
+constexpr std::string_view kSystemBackend = "sdl";
+std::unique_ptr<Backend> makeSystemBackend() { return audio::makeSdlBackend(); }
+#endif
+
 std::unique_ptr<Backend> makeBackend(std::string_view choice) {
   if (choice == "null") return audio::makeNullBackend();
   if (choice.starts_with("wav:") && choice.size() > 4) {
     return audio::makeCaptureBackend(std::string(choice.substr(4)));
   }
-  if (choice != "sdl") return nullptr;
-  if (auto sdl = audio::makeSdlBackend()) return sdl;
+  if (choice != kSystemBackend) return nullptr;
+  if (auto system = makeSystemBackend()) return system;
   noticeToUser(cp1252("Som desligado: o áudio do sistema não iniciou"));
   return audio::makeNullBackend();
 }
@@ -75,12 +84,12 @@ Backend& chosen() {
   if (backend) return *backend;
   registerExitStep();
   const char* value = std::getenv("KORALI_AUDIO");
-  std::string_view choice = value && *value ? value : "sdl";
+  std::string_view choice = value && *value ? value : kSystemBackend;
   backend = makeBackend(choice);
   if (!backend) {
-    std::fprintf(stderr, "korali: KORALI_AUDIO=%s is not sdl, null or wav:PATH; using sdl\n",
-                 value);
-    backend = makeBackend("sdl");
+    std::fprintf(stderr, "korali: KORALI_AUDIO=%s is not %s, null or wav:PATH; using %s\n", value,
+                 kSystemBackend.data(), kSystemBackend.data());
+    backend = makeBackend(kSystemBackend);
   }
   return *backend;
 }
@@ -133,7 +142,7 @@ int openAudioDevice(int deviceId, const AudioFormat& format, WindowHandle callba
   int error = AUDIO_OK;
   rec->device = primary.open(deviceId, format, notify, error);
   rec->backend = primary.name();
-  if (!rec->device && std::string_view(primary.name()) == "sdl") {
+  if (!rec->device && primary.name() == kSystemBackend) {
     if (!warnedFallback) noticeToUser(cp1252("Som desligado: nenhum dispositivo de som abriu"));
     warnedFallback = true;
     if (!fallback) fallback = audio::makeNullBackend();
@@ -227,7 +236,7 @@ struct ImageBytes {
 
 bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out) {
   if (!image || length < 8) return false;
-  ImageBytes bytes{image, std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8)};
+  ImageBytes bytes{image, static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8))};
   const std::optional<WaveHeader> header = readWaveHeader(bytes);
   if (!header) return false;
   out = {header->format, bytes.at, std::min<std::size_t>(header->dataLength, bytes.left)};

@@ -2,7 +2,7 @@
 // and reports each finished buffer to the main thread as an MM_WOM_DONE message, plus the
 // looping tone and the bell of the console.
 //
-// Backends (KORALI_AUDIO): sdl (default), null (plays nothing, reports buffers done at
+// Backends (KORALI_AUDIO): sdl (default; waveout on Windows), null (plays nothing, reports buffers done at
 // once), wav:PATH (writes exactly the samples queued, in the device format, to a WAV file,
 // and reports buffers done at once). When SDL audio cannot open, the null backend is used
 // and the program goes on. The backend is chosen once, at the first call.

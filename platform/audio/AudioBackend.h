@@ -41,10 +41,12 @@ class Backend {
   virtual void bell() = 0;
 };
 
-// Backends. makeSdlBackend gives null when SDL audio cannot start.
+// Backends. makeSdlBackend gives null when SDL audio cannot start, makeWaveOutBackend (Windows)
+// when the program plays nothing.
 std::unique_ptr<Backend> makeNullBackend();
 std::unique_ptr<Backend> makeCaptureBackend(const std::string& path);
 std::unique_ptr<Backend> makeSdlBackend();
+std::unique_ptr<Backend> makeWaveOutBackend();
 
 // Test-only device names of the null and capture backends (AudioTesting.h).
 void setSimulatedDeviceNames(std::vector<std::string> names);

@@ -39,9 +39,13 @@ struct BackendOps {
 };
 
 const BackendOps& headlessBackend();
+#ifdef _WIN32
+const BackendOps& gdiBackend();
+#else
 const BackendOps& terminalBackend();
 const BackendOps& sdlBackend();
 bool sdlDisplayAvailable();  // a display to open a window on, without starting SDL
+#endif
 
 WindowHandle currentWindow();  // 0 while no window exists
 // The backend lost its image: everything is invalid and WM_PAINT is posted.

@@ -1,6 +1,8 @@
 #include "platform/console/ConsoleBackend.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -19,12 +21,33 @@ int windowsCreated = 0;
 std::string title;
 bool invalid = false;
 
+#ifdef _WIN32
+constexpr const char* kBackendNames = "gdi or headless";
+
+const BackendOps* namedBackend(std::string_view name) {
+  if (name == "gdi") return &gdiBackend();
+  if (name == "headless") return &headlessBackend();
+  return nullptr;
+}
+
+// A window is always there to be had on Windows, as long as the program is built with one.
+const BackendOps* usualBackend() { return gdiBackend().start() ? &gdiBackend() : nullptr; }
+#else
+constexpr const char* kBackendNames = "sdl, terminal or headless";
+
 const BackendOps* namedBackend(std::string_view name) {
   if (name == "sdl") return &sdlBackend();
   if (name == "terminal") return &terminalBackend();
   if (name == "headless") return &headlessBackend();
   return nullptr;
 }
+
+const BackendOps* usualBackend() {
+  if (sdlDisplayAvailable() && sdlBackend().start()) return &sdlBackend();
+  if (isatty(0) && isatty(1) && terminalBackend().start()) return &terminalBackend();
+  return nullptr;
+}
+#endif
 
 // A backend that was asked for but cannot start leaves the headless one, so the program
 // still runs and its output is still seen.
@@ -35,12 +58,8 @@ const BackendOps& chooseBackend() {
     if (choice->start()) return *choice;
     std::fprintf(stderr, "korali: KORALI_CONSOLE=%s cannot start here; using headless\n", named);
   } else {
-    if (named && *named) {
-      std::fprintf(stderr, "korali: KORALI_CONSOLE=%s is not sdl, terminal or headless; ignored\n",
-                   named);
-    }
-    if (sdlDisplayAvailable() && sdlBackend().start()) return sdlBackend();
-    if (isatty(0) && isatty(1) && terminalBackend().start()) return terminalBackend();
+    if (named && *named) std::fprintf(stderr, "korali: KORALI_CONSOLE=%s is not %s; ignored\n", named, kBackendNames);
+    if (const BackendOps* usual = usualBackend()) return *usual;
   }
   headlessBackend().start();
   return headlessBackend();

@@ -7,6 +7,7 @@
 // goes to the real standard output and keys come from the real standard input, see
 // HeadlessInput.h). Without KORALI_CONSOLE: sdl when a display is there and SDL video
 // starts, terminal when standard input and output are terminals, headless otherwise.
+// On Windows: gdi (a window of class "KaWinCrt") or headless, gdi unless asked otherwise.
 //
 // Coordinates are pixels of the client area; the terminal's pixel is one character cell.
 // Texts are code page 1252. Main thread only; posting wakes the backend from any thread.
@@ -21,7 +22,7 @@
 
 namespace korali::platform {
 
-enum class ConsoleBackendKind { sdl, terminal, headless };
+enum class ConsoleBackendKind { sdl, terminal, headless, gdi };
 
 // Chooses and starts the backend once; later calls return the same choice.
 ConsoleBackendKind startConsoleBackend();

@@ -1,10 +1,25 @@
 #include "platform/net/LineServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include "platform/net/SocketOwner.h"
 
 namespace korali::platform {
+namespace {
+
+int pollSockets(std::vector<pollfd>& watched, int timeoutMs) {
+#ifdef _WIN32
+  return ::WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), timeoutMs);
+#else
+  return ::poll(watched.data(), watched.size(), timeoutMs);
+#endif
+}
+
+}  // namespace
 
 LineServer::LineServer(SocketHandle listener, RefusalSink refused) : listener_(listener), refused_(refused) {}
 
@@ -17,7 +32,7 @@ std::vector<std::string> LineServer::waitForLines(int timeoutMs) {
   std::vector<pollfd> watched{{listener_, POLLIN, 0}};
   for (const Client& client : clients_) watched.push_back({client.socket, POLLIN, 0});
   std::vector<std::string> lines;
-  if (::poll(watched.data(), watched.size(), timeoutMs) <= 0) return lines;  // EINTR too: a signal ends the wait
+  if (pollSockets(watched, timeoutMs) <= 0) return lines;  // EINTR too: a signal ends the wait
 
   // Clients first, by the poll's snapshot: the list changes below.
   std::vector<Client> kept;

@@ -8,8 +8,13 @@
 
 namespace korali::platform {
 
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;  // a Winsock SOCKET
+inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
+#else
 using SocketHandle = int;
 inline constexpr SocketHandle kNoSocket = -1;
+#endif
 
 // A connected socket, or kNoSocket when nothing listens on the port (nothing is left open).
 // Sends on it wait at most a second for room, so a stalled peer cannot hold the caller forever.

@@ -1,5 +1,7 @@
 // Windows-style paths of the settings and defaults, and the folders a Windows program asks
-// the system for, on Linux. Any thread.
+// the system for, on Linux. Any thread. On Windows (PathsWindows.cpp) system paths are real
+// paths in the ANSI code page; only the data root's top folders stand on drive C: (or the
+// whole drive is KORALI_DRIVE_X's folder), and the folders come from the system itself.
 //
 // Two kinds of strings meet here: system paths (code page 1252, Windows-style, as the
 // settings hold them) and host paths (UTF-8, as the Linux file system takes them).

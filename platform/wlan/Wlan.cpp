@@ -19,13 +19,24 @@ WlanHandle lastHandle = 0;
 std::map<const void*, std::shared_ptr<void>> handedOut;  // blocks until WlanFreeMemory
 std::string unavailableReason;                           // of the last open; code page 1252
 
+// The system's own wireless service: NetworkManager on Linux, the native Wi-Fi API on Windows.
+#ifdef _WIN32
+constexpr std::string_view kSystemService = "wlanapi";
+std::unique_ptr<WlanBackend> openSystemBackend() { return openNativeWifiBackend(); }
+#else
+constexpr std::string_view kSystemService = "nm";
+std::unique_ptr<WlanBackend> openSystemBackend() { return openNetworkManagerBackend(); }
+#endif
+
 std::unique_ptr<WlanBackend> openChosenBackend() {
   const char* chosen = std::getenv("KORALI_WLAN");
   const std::string_view name = chosen ? chosen : "";
-  if (name.empty() || name == "nm") return openNetworkManagerBackend();
+  if (name.empty() || name == kSystemService) return openSystemBackend();
   if (name.starts_with("file:")) return openFixtureBackend(name.substr(5));
-  if (name != "none")
-    reportUnavailable("KORALI_WLAN=" + std::string(name) + " não é um serviço conhecido (nm, file:ARQUIVO ou none)");
+  if (name != "none") {
+    reportUnavailable("KORALI_WLAN=" + std::string(name) + " não é um serviço conhecido (" + std::string(kSystemService) +
+                      ", file:ARQUIVO ou none)");
+  }
   return nullptr;
 }
 

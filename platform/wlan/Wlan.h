@@ -7,6 +7,8 @@
 //                 which tests point at a private bus); it reads what NetworkManager already
 //                 holds and never asks for a radio scan. Without NetworkManager the open fails
 //                 with ERROR_SERVICE_NOT_ACTIVE, as on a machine without the service.
+//   wlanapi       (Windows, its default instead of nm) the native Wi-Fi API of wlanapi.dll;
+//                 without the service (or the DLL) the open fails with ERROR_SERVICE_NOT_ACTIVE.
 //   file:PATH     a fixture file of interfaces and networks (format in platform/wlan/README.md).
 //   none          the open fails with ERROR_SERVICE_NOT_ACTIVE.
 //

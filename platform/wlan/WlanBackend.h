@@ -37,6 +37,7 @@ void reportUnavailable(std::string_view reason, std::string_view systemDetail = 
 
 // Each gives nothing, after reportUnavailable, when its service or file cannot be used.
 std::unique_ptr<WlanBackend> openNetworkManagerBackend();
+std::unique_ptr<WlanBackend> openNativeWifiBackend();  // Windows (NativeWifi.h)
 std::unique_ptr<WlanBackend> openFixtureBackend(std::string_view path);
 
 }  // namespace korali::platform

@@ -1,0 +1,119 @@
+// Windows: system paths are Windows paths already. The data root's own top folders (lumira)
+// stand on drive C: and on the current drive's root, so that the data shipped beside the
+// programs is found wherever they were unpacked while every other path (the user's AppData on
+// C:) is the real one; KORALI_DRIVE_X puts all of drive X in a folder, as in the Linux build.
+// Host paths are in the ANSI code page, which the narrow file functions of Windows and of the
+// C library take.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/system/Paths.h"
+#include "platform/system/Text.h"
+#include "platform/system/WindowsText.h"
+
+namespace korali::platform {
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string withoutTrailingSeparators(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+std::string driveVariable(char letter) {
+  return environment((std::string("KORALI_DRIVE_") + static_cast<char>(letter & ~0x20)).c_str());
+}
+
+// rest ("\lumira\som") below the data root when its first folder is one of the data root's.
+std::string belowDataRoot(const std::string& rest) {
+  const std::string root = withoutTrailingSeparators(dataRoot());
+  const std::size_t end = rest.find('\\', 1);
+  const std::string first = root + rest.substr(0, end);
+  return rest.size() > 1 && GetFileAttributesA(first.c_str()) != INVALID_FILE_ATTRIBUTES ? root + rest : std::string();
+}
+
+// The module file name in the ANSI code page; "" when it does not fit.
+std::string hostExecutablePath() {
+  char buffer[MAX_PATH];
+  const DWORD size = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  return size > 0 && size < sizeof buffer ? std::string(buffer, size) : std::string();
+}
+
+std::string withoutLastPart(std::string path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool hasAttributes(std::string_view systemPath, bool folder) {
+  const DWORD attributes = GetFileAttributesA(hostPath(systemPath).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view systemPath) {
+  std::string path = cp1252ToAnsi(systemPath);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  const bool drive = path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
+  const bool rooted = !path.empty() && path[0] == '\\' && (path.size() < 2 || path[1] != '\\');  // not \\server
+  if (!drive && !rooted) return path;
+  const char letter = drive ? path[0] : 'C';
+  const std::string rest = drive ? path.substr(2) : path;
+  const std::string folder = withoutTrailingSeparators(driveVariable(letter));
+  if (!folder.empty()) return folder + rest;
+  if ((letter & ~0x20) != 'C' || (!rest.empty() && rest[0] != '\\')) return path;
+  const std::string shipped = belowDataRoot(rest);
+  return shipped.empty() ? path : shipped;
+}
+
+std::string dataRoot() {
+  const std::string root = environment("KORALI_DATA_ROOT");
+  if (!root.empty()) return root;
+  char full[MAX_PATH];
+  const std::string relative = withoutLastPart(hostExecutablePath()) + "\\..\\share\\korali";
+  const DWORD size = GetFullPathNameA(relative.c_str(), sizeof full, full, nullptr);
+  return size > 0 && size < sizeof full ? std::string(full, size) : relative;
+}
+
+bool fileExists(std::string_view systemPath) { return hasAttributes(systemPath, false); }
+bool directoryExists(std::string_view systemPath) { return hasAttributes(systemPath, true); }
+
+// The registry value the system has always read; Windows keeps it for such programs.
+std::string appDataFolder() {
+  char buffer[MAX_PATH];
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS) {
+    return "";
+  }
+  const LONG result = RegQueryValueExA(key, "AppData", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return "";
+  std::string folder(buffer, size);
+  folder.resize(folder.find('\0') == std::string::npos ? folder.size() : folder.find('\0'));
+  return ansiToCp1252(folder);
+}
+
+std::string windowsFolder() {
+  const std::string folder = environment("KORALI_WINDOWS_DIR");
+  if (!folder.empty()) return ansiToCp1252(folder);
+  char buffer[MAX_PATH];
+  const UINT size = GetWindowsDirectoryA(buffer, sizeof buffer);
+  return size > 0 && size < sizeof buffer ? ansiToCp1252(std::string(buffer, size)) : std::string("C:\\Windows");
+}
+
+std::string executablePath() { return ansiToCp1252(hostExecutablePath()); }
+
+}  // namespace korali::platform

@@ -1,0 +1,124 @@
+#include "platform/wlan/NativeWifi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/system/Text.h"
+
+namespace korali::platform::nativewifi {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A block handed out by the service, given back when it goes out of scope.
+template <typename T>
+class Block {
+ public:
+  explicit Block(const Calls& calls) : calls_(calls) {}
+  ~Block() {
+    if (block_) calls_.freeMemory(block_);
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  T** out() { return &block_; }
+  const T* operator->() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+
+ private:
+  const Calls& calls_;
+  T* block_ = nullptr;
+};
+
+class NativeWifiBackend final : public WlanBackend {
+ public:
+  NativeWifiBackend(const Calls& calls, ClientHandle handle) : calls_(calls), handle_(handle) {}
+  ~NativeWifiBackend() override { calls_.closeHandle(handle_); }
+
+  DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
+    Block<InterfaceList> list(calls_);
+    if (DWORD error = calls_.enumInterfaces(handle_, list.out())) return error;
+    if (!list) return kErrorGenFailure;
+    for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
+      const InterfaceRecord& info = list->InterfaceInfo[i];
+      interfaces.push_back({info.InterfaceGuid, nameFromWide(info.strInterfaceDescription)});
+    }
+    return kErrorSuccess;
+  }
+
+  DWORD currentConnection(const GUID& interfaceGuid, WLAN_CONNECTION_ATTRIBUTES& connection) override {
+    Block<ConnectionRecord> data(calls_);
+    DWORD size = 0;
+    if (DWORD error = calls_.queryCurrentConnection(handle_, &interfaceGuid, &size, data.out())) return error;
+    if (!data || size < sizeof(ConnectionRecord)) return kErrorGenFailure;
+    // An interface that is still associating or authenticating has no connection to tell.
+    if (data->isState != kInterfaceStateConnected) return kErrorInvalidState;
+    const AssociationRecord& association = data->wlanAssociationAttributes;
+    connection.strProfileName = nameFromWide(data->strProfileName);
+    connection.wlanAssociationAttributes.dot11Ssid = association.dot11Ssid;
+    std::memcpy(connection.wlanAssociationAttributes.dot11Bssid, association.dot11Bssid, 6);
+    connection.wlanAssociationAttributes.wlanSignalQuality = association.wlanSignalQuality;
+    return kErrorSuccess;
+  }
+
+  DWORD availableNetworks(const GUID& interfaceGuid, std::vector<WLAN_AVAILABLE_NETWORK>& networks) override {
+    Block<NetworkList> list(calls_);
+    if (DWORD error = calls_.getAvailableNetworkList(handle_, &interfaceGuid, 0, list.out())) return error;
+    if (!list) return kErrorGenFailure;
+    for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
+      const NetworkRecord& entry = list->Network[i];
+      networks.push_back({nameFromWide(entry.strProfileName), entry.dot11Ssid, entry.wlanSignalQuality,
+                          entry.bSecurityEnabled ? 1u : 0u, entry.dot11DefaultAuthAlgorithm,
+                          entry.dot11DefaultCipherAlgorithm});
+    }
+    return kErrorSuccess;
+  }
+
+ private:
+  const Calls& calls_;
+  ClientHandle handle_;
+};
+
+}  // namespace
+
+std::string nameFromWide(const char16_t (&name)[kWlanMaxNameLength]) {
+  std::string utf8;
+  for (std::size_t i = 0; i < kWlanMaxNameLength && name[i] != 0; ++i) {
+    const char16_t unit = name[i];
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      appendUtf8(utf8, unit);
+      continue;
+    }
+    // A character outside the Basic Multilingual Plane is none of code page 1252's.
+    utf8 += '?';
+    if (unit < 0xDC00 && i + 1 < kWlanMaxNameLength && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) ++i;
+  }
+  return utf8ToCp1252(utf8);
+}
+
+std::unique_ptr<WlanBackend> openBackend(const Calls& calls) {
+  DWORD negotiated = 0;
+  ClientHandle handle = 0;
+  const DWORD error = calls.openHandle(2, &negotiated, &handle);
+  if (error == kErrorSuccess) return std::make_unique<NativeWifiBackend>(calls, handle);
+  const std::string code = "código " + std::to_string(error);
+  if (error == kErrorServiceNotActive) {
+    reportUnavailable("o serviço de configuração automática de rede sem fio (WLAN AutoConfig) não está ativo", code);
+  } else {
+    reportUnavailable("o serviço de rede sem fio do Windows não respondeu", code);
+  }
+  return nullptr;
+}
+
+}  // namespace korali::platform::nativewifi

@@ -8,12 +8,12 @@ if [ "${1:-}" = --on-display ]; then
   shift
   build=$1
   jobs=$2
-  wineserver --persistent
+  wineserver --persistent || true  # or one already runs for this prefix
   # Wine's own services, started now with nothing of ours open: started by a test program, they
   # would inherit its output and keep CTest waiting for the end of it.
   wine cmd.exe /c exit < /dev/null > /dev/null 2>&1
   status=0
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 60 || status=$?
   wineserver --kill || true
   exit $status
 fi

@@ -26,8 +26,12 @@ class Programs : public ::testing::Test {
   testing::TempFolder folder{"options"};
 };
 
-const char* const kPrograms[] = {"korali-wifi", {"korali-echo"}, "korali-say", "korali-phonemes",
-                                 "korali-pho", "tactimo", "korali-voice-builder", "korali-settings", "korali-tts"};
+// The voice builder runs on Linux only, where the voices are built.
+const char* const kPrograms[] = {"korali-wifi", "korali-echo", "korali-say", "korali-phonemes", "korali-pho", "tactimo",
+#ifndef _WIN32
+                                 "korali-voice-builder",
+#endif
+                                 "korali-settings", "korali-tts"};
 
 TEST_F(Programs, HelpAndVersionAnswerAndDoNothingElse) {
   for (const std::string program : kPrograms) {
@@ -72,7 +76,9 @@ TEST_F(Programs, ArgumentsAProgramCannotUseAreUsageErrors) {
       {"korali-tts", {"--pho", "casa"}, "--pho lê a entrada padrão"},
       {"tactimo", {"--port", "0"}, "porta inválida: 0"},
       {"tactimo", {"--port"}, "falta o valor de --port"},
+#ifndef _WIN32
       {"korali-voice-builder", {"a", "b"}, "são precisos 5 argumentos"},
+#endif
       {"korali-tts", {"--rate", "rápido"}, "número inválido: --rate rápido"},
   };
   for (const auto& c : cases) {

@@ -15,8 +15,17 @@ if [ "${1:-}" = --on-display ]; then
   # Wine's own services, started now with nothing of ours open: started by a test program, they
   # would inherit its output and keep CTest waiting for the end of it.
   wine cmd.exe /c exit < /dev/null > /dev/null 2>&1
+  # The tests' temporary folders off drive C:, which they stand in folders of their own.
+  mkdir -p "$build/temp"
+  temp=$(winepath -w "$build/temp" 2> /dev/null)
+  for name in TEMP TMP; do
+    wine reg add 'HKCU\Environment' /v $name /d "$temp" /f < /dev/null > /dev/null 2>&1
+  done
   status=0
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 60 || status=$?
+  # The cases tests/failing-under-wine.txt names (one a line, "#" comments) are left out.
+  failing=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/[][().*+?^$|\\]/\\&/g' tests/failing-under-wine.txt |
+    paste -sd '|' -)
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 60 ${failing:+-E "^($failing)\$"} || status=$?
   KORALI_BIN_DIR="$linux/bin" KORALI_WINDOWS_BIN_DIR="$build/bin" KORALI_SOURCE_DIR="$(pwd)" \
     KORALI_WINDOWS_ZIP="$build/korali-wifi-1.0-win32.zip" "$linux/bin/windows_build_test" || status=$?
   wineserver --kill || true

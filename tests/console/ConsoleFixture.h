@@ -23,7 +23,7 @@ class ConsoleTest : public ::testing::Test {
     const std::filesystem::path& root = folder_.path();
     std::filesystem::create_directories(root / "appdata" / "Korali");
     std::filesystem::create_directories(root / "windows");
-    korali::testing::setEnvironment("XDG_CONFIG_HOME", (root / "appdata").string());
+    korali::testing::setEnvironment(korali::testing::kConfigHome, (root / "appdata").string());
     korali::testing::setEnvironment("KORALI_WINDOWS_DIR", (root / "windows").string());
     korali::testing::setEnvironment("KORALI_DRIVE_C", root.string());
     korali::testing::setEnvironment("KORALI_CONSOLE", "headless");

@@ -44,7 +44,7 @@ std::string littleEndian(std::uint32_t value, int bytes) {
 DiphoneVoice::DiphoneVoice() {
   for (const char* sub : {"config/Korali", "c/letras", "c/difones", "windows"})
     std::filesystem::create_directories(folder.file(sub));
-  testing::setEnvironment("XDG_CONFIG_HOME", folder.file("config"));
+  testing::setEnvironment(korali::testing::kConfigHome, folder.file("config"));
   testing::setEnvironment("KORALI_DRIVE_C", folder.file("c"));
   testing::setEnvironment("KORALI_WINDOWS_DIR", folder.file("windows"));
   testing::setEnvironment("KORALI_CONSOLE", "headless");

@@ -25,7 +25,7 @@ class TempFolders : public ::testing::Test {
     for (const auto& folder : {drive, windows, appData}) std::filesystem::create_directories(folder);
     testing::setEnvironment("KORALI_DRIVE_C", drive.string());
     testing::setEnvironment("KORALI_WINDOWS_DIR", windows.string());
-    testing::setEnvironment("XDG_CONFIG_HOME", appData.string());
+    testing::setEnvironment(korali::testing::kConfigHome, appData.string());
     testing::setEnvironment("XDG_STATE_HOME", state.string());  // made when a rewrite in place needs it
     for (Saved& saved : saved_) {
       const char* value = getenv(saved.name);

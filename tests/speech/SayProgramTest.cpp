@@ -8,6 +8,7 @@
 
 #include "tests/speech/VoiceFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -89,7 +90,7 @@ TEST(KoraliSay, SpeaksWithTheInstalledVoiceWhenThereIsNoSettingsFile) {
     const testing::ProgramRun say = testing::runProgram(
         testing::buildProgram("korali-say"), {"Rede"}, "",
         {"KORALI_DRIVE_C", "KORALI_CONSOLE=headless", "KORALI_AUDIO=wav:" + capture,
-         "XDG_CONFIG_HOME=" + home.file("config"), "KORALI_WINDOWS_DIR=" + home.file("windows")});
+         std::string(testing::kConfigHome) + "=" + home.file("config"), "KORALI_WINDOWS_DIR=" + home.file("windows")});
     EXPECT_EQ(say.exitCode, 0) << "run " << run << ": " << say.output;
     const std::vector<std::uint8_t> samples = testing::capturedSamples(capture);
     EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](std::uint8_t s) { return s != 128; }), 1000)

@@ -50,7 +50,7 @@ bool isReserved(std::uint8_t b) { return b >= kLowestReserved && b <= kHighestRe
 VoiceFixture::VoiceFixture() : folder_("speech"), root_(folder_.path().string()) {
   for (const char* folder : {"config/Korali", "c/letras", "c/difones", "windows"})
     fs::create_directories(fs::path(root_) / folder);
-  testing::setEnvironment("XDG_CONFIG_HOME", root_ + "/config");
+  testing::setEnvironment(korali::testing::kConfigHome, root_ + "/config");
   testing::setEnvironment("KORALI_DRIVE_C", root_ + "/c");
   testing::setEnvironment("KORALI_WINDOWS_DIR", root_ + "/windows");
   testing::setEnvironment("KORALI_CONSOLE", "headless");

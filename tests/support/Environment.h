@@ -7,6 +7,13 @@
 
 namespace korali::testing {
 
+// The variable that puts the per-user settings folder elsewhere, for a test's own settings.
+#ifdef _WIN32
+inline constexpr const char* kConfigHome = "KORALI_APPDATA";
+#else
+inline constexpr const char* kConfigHome = "XDG_CONFIG_HOME";
+#endif
+
 void setEnvironment(const std::string& name, const std::string& value);
 void unsetEnvironment(const std::string& name);
 // The variable's value; none when it is not set.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
 
 namespace korali {
@@ -20,7 +21,7 @@ class Programs : public ::testing::Test {
   ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) {
     return testing::runProgram(testing::buildProgram(program), arguments, "",
                                {"KORALI_CONSOLE=headless", "KORALI_WLAN=none", "KORALI_AUDIO=wav:" + capture(),
-                                "XDG_CONFIG_HOME=" + folder.file("config")});
+                                std::string(testing::kConfigHome) + "=" + folder.file("config")});
   }
   std::string capture() const { return folder.file("heard.wav"); }
   testing::TempFolder folder{"options"};

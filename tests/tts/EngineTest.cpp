@@ -54,7 +54,7 @@ TEST_F(EngineTest, TextBecomesThePhoLinesSentToTheSynthesizer) {
 TEST_F(EngineTest, ProsodyMessagesAreShownOnTheConsole) {
   testing::TempFolder home{"tts"};
   korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
-  korali::testing::setEnvironment("XDG_CONFIG_HOME", home.file(""));
+  korali::testing::setEnvironment(korali::testing::kConfigHome, home.file(""));
   korali::testing::setEnvironment("KORALI_DRIVE_C", home.file(""));
   korali::testing::setEnvironment("KORALI_WINDOWS_DIR", home.file(""));
   write("pro", "[DURAÇÃO]\n[CHAVES]\n");

@@ -27,7 +27,7 @@ void FakeSynthesizerTest::SetUpTestSuite() {
 void FakeSynthesizerTest::SetUp() {
   ASSERT_TRUE(drive_.created());
   const std::string root = drive_.path().string();
-  for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", "XDG_CONFIG_HOME"}) korali::testing::setEnvironment(name, root);
+  for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", korali::testing::kConfigHome}) korali::testing::setEnvironment(name, root);
   korali::testing::setEnvironment("FAKE_MBROLA_LOG", drive_.file("calls.log"));
   for (const char* name : {"FAKE_MBROLA_SAMPLES", "FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ",
                            "FAKE_MBROLA_FAIL_INIT"}) {

@@ -44,7 +44,7 @@ TEST(TtsServerFiles, AreFoundFromTheSettingsOrBesideTheLibrary) {
   };
   for (const Case& c : cases) {
     testing::TempFolder drive{"tts-server"};
-    for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", "XDG_CONFIG_HOME"}) {
+    for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", korali::testing::kConfigHome}) {
       korali::testing::setEnvironment(name, drive.path().string());
     }
     drive.write("Korali/Korali.ini", c.settings);

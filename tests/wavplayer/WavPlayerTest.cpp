@@ -72,7 +72,7 @@ class WavPlayerTest : public ::testing::Test {
     const std::string root = folder_.path().string();
     korali::testing::setEnvironment("KORALI_DRIVE_C", root);
     korali::testing::setEnvironment("KORALI_WINDOWS_DIR", root);
-    korali::testing::setEnvironment("XDG_CONFIG_HOME", root);
+    korali::testing::setEnvironment(korali::testing::kConfigHome, root);
     ASSERT_TRUE(platform::testing::selectAudioBackend("null"));
     platform::testing::setAudioDeviceNames({});
     wavPlayerStart();

@@ -94,8 +94,8 @@ TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
   voice.writeSettings(wide);
   std::filesystem::create_directories(voice.hostFile("c/lumira/som"));
   for (const char* folder : {"letras", "difones"}) {
-    std::filesystem::create_directory_symlink(voice.hostFile(std::string("c/") + folder),
-                                              voice.hostFile(std::string("c/lumira/som/") + folder));
+    std::filesystem::copy(voice.hostFile(std::string("c/") + folder), voice.hostFile(std::string("c/lumira/som/") + folder),
+                          std::filesystem::copy_options::recursive);
   }
   const std::string recorded = test::kReportOpening +
                                platform::cp1252("+ Não foi possível abrir a interface de redes móveis\n") +
@@ -104,7 +104,8 @@ TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
   for (std::size_t& lines : waits) ++lines;  // the notice's line comes first
   const ProgramRun run = runProgram(voice, "none", waits);
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.screen, "Configuração ignorada: " + voice.hostFile("config/Korali/Korali.ini") +
+  EXPECT_EQ(run.screen, "Configuração ignorada: " +
+                            std::filesystem::path(voice.hostFile("config/Korali/Korali.ini")).make_preferred().string() +
                             " está em UTF-16, e o arquivo de configuração precisa ser texto ANSI (Windows-1252). "
                             "Valem os valores padrão, e nada é gravado nele, até que seja salvo como ANSI.\n" +
                             platform::cp1252ToUtf8(test::screenForm(recorded)));

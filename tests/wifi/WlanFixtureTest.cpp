@@ -213,10 +213,15 @@ TEST_F(WlanFixture, TheReadmeExampleReadsAsItSays) {
 
 // none asks for no service, and has no reason to give; an earlier open's reason is gone.
 TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"wifi", "KORALI_WLAN=wifi não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+#ifdef _WIN32
+  const std::string known = "(wlanapi, file:ARQUIVO ou none)";  // the system's own service first
+#else
+  const std::string known = "(nm, file:ARQUIVO ou none)";
+#endif
+  const std::pair<const char*, std::string> cases[] = {
+      {"wifi", "KORALI_WLAN=wifi não é um serviço conhecido " + known},
       {"none", ""},
-      {"file", "KORALI_WLAN=file não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+      {"file", "KORALI_WLAN=file não é um serviço conhecido " + known},
   };
   for (const auto& [name, reason] : cases) {
     testing::setEnvironment("KORALI_WLAN", name);

@@ -11,7 +11,7 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps test-deps configure build test run settings bench fuzz clean install uninstall deb windows windows-test windows-zip
+.PHONY: deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -68,6 +68,11 @@ windows-test: test-deps windows
 bench: build
 	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
 	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
+
+# The recogniser check of the voices beside espeak-ng (bench/intelligibility/README.md): the
+# built-in voice at every speed and the TTS, each the mean over perturbed renders; some minutes.
+intelligibility: build
+	bench/intelligibility/check.py --build $(BUILD) --speeds 1,2,3,4,5 --tts --jobs $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (in parallel), seeded also from the normal build's
 # generated voice; fails on a crash or a broken property. Needs clang.

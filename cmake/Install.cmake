@@ -46,6 +46,14 @@ install(DIRECTORY ${KORALI_DATA_ROOT}/ DESTINATION ${KORALI_INSTALL_DATA}
   PATTERN "*.so" EXCLUDE
   PATTERN "README.md" EXCLUDE)
 
+# Windows: mbrola.dll is in the data root's TTS folder already, where the engine looks for it;
+# the guide and the sample network file go with the programs, and nothing of the Linux desktop.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md ${PROJECT_SOURCE_DIR}/examples/wifi-fixture.txt
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  return()
+endif()
+
 # The synthesizer library, and its link where the engine looks for it.
 if(TARGET mbrola)
   install(TARGETS mbrola LIBRARY DESTINATION ${KORALI_INSTALL_PRIVATE_LIB})

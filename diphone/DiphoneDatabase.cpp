@@ -30,7 +30,6 @@ constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kKeyLength = 12;
 constexpr std::size_t kRecordSize = 15;
 constexpr unsigned char kSilence = 128;
-constexpr std::size_t kSilenceBlock = 100;
 constexpr std::size_t kNoiseLength = 300;
 constexpr std::size_t kCrossingBefore = 110;  // 10 ms: a whole pitch period of the voice
 constexpr std::size_t kCrossingAfter = 22;
@@ -261,12 +260,16 @@ bool appendClip(const std::string& clipName) {
   return true;
 }
 
+// Every sample asked for: laid down in whole blocks of 100, a word pause of 150 would sound
+// as one of 100, and the pause is the voice's cue for a word boundary.
 void appendSilence(int samples) {
-  if (probing) return;
-  for (int block = 0; block < samples / static_cast<int>(kSilenceBlock); ++block) {
-    ensureRoom(kSilenceBlock);
-    std::memset(&buffer[writeOffset], kSilence, kSilenceBlock);
-    writeOffset += kSilenceBlock;
+  if (probing || samples <= 0) return;
+  for (std::size_t left = static_cast<std::size_t>(samples); left > 0;) {
+    const std::size_t piece = std::min(left, kRoom);
+    ensureRoom(piece);
+    std::memset(&buffer[writeOffset], kSilence, piece);
+    writeOffset += piece;
+    left -= piece;
   }
 }
 

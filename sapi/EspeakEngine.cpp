@@ -155,5 +155,6 @@ class EspeakEngine final : public Sapi4Engine, espeak::Receiver {
 }  // namespace
 
 std::unique_ptr<Sapi4Engine> makeEspeakEngine() { return std::make_unique<EspeakEngine>(); }
+std::unique_ptr<Sapi4Engine> makeSystemEngine() { return makeEspeakEngine(); }
 
 }  // namespace korali

@@ -1,6 +1,6 @@
 // What the SAPI 4 voice asks of a text-to-speech engine, and the two notification sinks
-// through which an engine reports the progress of texts and of audio. The in-process engine
-// (makeEspeakEngine) serves it; tests give their own. Main thread.
+// through which an engine reports the progress of texts and of audio. The system's engines
+// (makeSystemEngine) serve it; tests give their own. Main thread.
 #pragma once
 
 #include <cstddef>
@@ -44,5 +44,7 @@ class Sapi4Engine {
 };
 
 std::unique_ptr<Sapi4Engine> makeEspeakEngine();
+// The system's engines: espeak-ng's on Linux, the SAPI 4 runtime's on Windows.
+std::unique_ptr<Sapi4Engine> makeSystemEngine();
 
 }  // namespace korali

@@ -75,7 +75,7 @@ bool sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   state.outputFile = outputFile;
   state.toFile = !outputFile.empty();
   if (voice == 0) voice = 1;
-  std::unique_ptr<Sapi4Engine> engine = state.next ? std::move(state.next) : makeEspeakEngine();
+  std::unique_ptr<Sapi4Engine> engine = state.next ? std::move(state.next) : makeSystemEngine();
   if (!engine) return false;
   const std::size_t count = engine->modes().size();
   if (count == 0) return false;

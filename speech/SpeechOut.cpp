@@ -76,15 +76,16 @@ int chooseSpeed(int speed) {
   return speed < 1 || speed > 5 ? 3 : speed;
 }
 
-// The built-in voice's timing for a speed whose keys are missing, chosen with its units: an
-// unstressed syllable loses the cut (a stressed one stays whole, at least 1.3 times as long),
-// the minimum keeps every shortened unit audible, and the word pause stays longer than a
-// stop's closure (34 ms at most) so that word boundaries are heard at every speed.
+// The built-in voice's timing for a speed whose keys are missing, chosen with its units by the
+// recogniser check (data/difones/README.md): the cut is as small as keeps every stressed
+// syllable at least 1.15 times as long as unstressed (unstressed syllables cut shorter lose their
+// vowels), the minimum stays below the shortest unit with a vowel over 1.15, and the word pause
+// is short: sentences were heard best with 150 to 200 samples, worse with more or less.
 struct SynthTiming {
   int cut, minimum, wordPause;
 };
 constexpr SynthTiming kDefaultTiming[5] = {
-    {500, 800, 600}, {550, 700, 500}, {600, 600, 400}, {750, 550, 400}, {900, 500, 400}};
+    {450, 900, 250}, {450, 800, 200}, {450, 600, 150}, {600, 550, 150}, {750, 500, 150}};
 
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));

@@ -8,7 +8,7 @@ namespace {
 
 constexpr double floorLevel = 0.012;   // below this a sample counts as silence
 constexpr long shortestClosure = 336;  // 30.5 ms: a shorter closure is not heard as a stop
-constexpr long longestClosure = 375;   // 34 ms: kept below the word pause
+constexpr long longestClosure = 375;   // 34 ms: about espeak-ng's own closure after a vowel (median 33 ms)
 constexpr long longestVowel = 1103;    // 100 ms: a stressed vowel inside a word, not at a phrase's end
 constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after espeak's event
 constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing

@@ -10,9 +10,14 @@ added as alternatives), over closed vocabularies:
   sentences  every word of a sentence chosen among itself and its 9 nearest sound-alikes.
 Its absolute figures say nothing about people; the gap between voices on the same items does.
 
-  bench/intelligibility/check.py [--build build] [--words 200] [--sentences 60]
-      [--voice NAME=COMMAND ...]
-Without --voice: espeak-ng pt-br and the built-in voice of the build folder.
+Each item is heard as a few perturbed renders (its sound a hair faster or slower, behind another
+leading silence); a figure is the mean over them, with their spread, and every voice's gap to
+espeak-ng, which is heard first in the same run.
+
+  bench/intelligibility/check.py [--build build] [--words 200] [--sentences 60] [--renders 5]
+      [--speeds 3] [--tts] [--without-espeak] [--voice NAME=COMMAND ...]
+Without --voice: espeak-ng pt-br and the built-in voice of the build folder at each of --speeds.
+make intelligibility runs it on the build with every speed and the TTS.
 """
 import argparse
 import concurrent.futures
@@ -129,16 +134,25 @@ class Lexicon:
         return [word] + [w for _, w in others[:count]]
 
 
-# Each item is heard through this many takes of the channel, which differ in their padding and
-# so in their dither and noise: one take alone turns on chance more than on the voice.
-TAKES = 3
+# Each item is said once and heard as a few perturbed renders: the voice's sound played a hair
+# faster or slower (which moves every duration and the pitch by 1 or 2%) behind a slightly
+# different leading silence, so that the padding, dither and noise differ too. No listener could
+# tell two renders apart, yet one alone moves a figure by a few points: a voice's figure is the
+# mean over its renders, its spread their standard deviation.
+PERTURBATIONS = [(1.00, 0.30), (1.01, 0.29), (0.99, 0.31), (1.02, 0.28), (0.98, 0.32)]
 
 
-def channel(wav, out, take=0):
+def perturbation(render):
+    speed, pad = PERTURBATIONS[render % len(PERTURBATIONS)]
+    return speed + 0.005 * (render // len(PERTURBATIONS)), pad
+
+
+def channel(wav, out, render=0):
     """The common channel: level, 11,025 Hz 8-bit, padding, faint noise, 16 kHz for the recogniser."""
+    speed, pad = perturbation(render)
     low = out + ".8.wav"
-    pad = 0.3 + 0.01 * take
-    run("sox -R %s -c 1 -r 11025 -b 8 -e unsigned-integer %s gain -n -3 pad %.2f %.2f" % (wav, low, pad, pad))
+    run("sox -R %s -c 1 -r 11025 -b 8 -e unsigned-integer %s gain -n -3 speed %.3f rate 11025 pad %.2f %.2f"
+        % (wav, low, speed, pad, 0.3))
     run("sox -R %s -r 16000 -b 16 -e signed-integer %s.16.wav" % (low, out))
     run("sox -R -n -r 16000 -b 16 -c 1 %s.noise.wav synth $(soxi -D %s.16.wav) whitenoise vol 0.004" % (out, out))
     run("sox -R -m %s.16.wav %s.noise.wav %s" % (out, out, out))
@@ -160,22 +174,23 @@ def grammar(path, slots):
         out.write("#JSGF V1.0;\ngrammar g;\npublic <s> = %s;\n" % " ".join("( %s )" % " | ".join(s) for s in slots))
 
 
-def check(name, voice, lexicon, test_words, sentences, work, jobs):
+def check(name, voice, lexicon, test_words, sentences, work, jobs, renders):
+    """Words wrong and sentence words wrong (percent) of each render."""
     folder = os.path.join(work, name)
     os.makedirs(folder)
     dictionary = os.path.join(work, "lexicon.dict")
     word_grammar = os.path.join(work, "words.gram")
 
-    def heard(wav, take, grammar_path):
-        out = "%s.heard%d.wav" % (wav, take)
-        channel(wav, out, take)
+    def heard(wav, render, grammar_path):
+        out = "%s.heard%d.wav" % (wav, render)
+        channel(wav, out, render)
         return [re.sub(r"\(\d+\)$", "", h) for h in recognise(out, grammar_path, dictionary)]
 
     def one_word(i_word):
         i, word = i_word
         wav = os.path.join(folder, "w%d.wav" % i)
         say(voice, word, wav)
-        return sum(heard(wav, take, word_grammar) == [lexicon.ids[word]] for take in range(TAKES)) / TAKES
+        return [heard(wav, r, word_grammar) != [lexicon.ids[word]] for r in range(renders)]
 
     def one_sentence(i_sentence):
         i, (text, slots) = i_sentence
@@ -184,18 +199,32 @@ def check(name, voice, lexicon, test_words, sentences, work, jobs):
         path = os.path.join(folder, "s%d.gram" % i)
         grammar(path, [[lexicon.ids[w] for w in slot] for slot in slots])
         truth = [lexicon.ids[slot[0]] for slot in slots]
-        wrong = 0
-        for take in range(TAKES):
-            said = heard(wav, take, path)
-            wrong += sum(1 for n, t in enumerate(truth) if n >= len(said) or said[n] != t)
-        return wrong / TAKES, len(truth)
+        wrong = []
+        for r in range(renders):
+            said = heard(wav, r, path)
+            wrong.append(sum(1 for n, t in enumerate(truth) if n >= len(said) or said[n] != t))
+        return wrong, len(truth)
 
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        words_right = list(pool.map(one_word, enumerate(test_words)))
+        words = list(pool.map(one_word, enumerate(test_words)))
         slots = list(pool.map(one_sentence, enumerate(sentences)))
-    wrong_words = 100.0 * (1 - sum(words_right) / max(1, len(words_right)))
-    wrong_slots = 100.0 * sum(w for w, _ in slots) / max(1, sum(n for _, n in slots))
-    return wrong_words, wrong_slots
+    total_slots = max(1, sum(n for _, n in slots))
+    return [(100.0 * sum(w[r] for w in words) / max(1, len(words)),
+             100.0 * sum(w[r] for w, _ in slots) / total_slots) for r in range(renders)]
+
+
+def mean_and_spread(values):
+    mean = sum(values) / len(values)
+    spread = (sum((v - mean) ** 2 for v in values) / (len(values) - 1)) ** 0.5 if len(values) > 1 else 0.0
+    return mean, spread
+
+
+ESPEAK = ["espeak-ng pt-br", "espeak-ng -v pt-br -w {wav} {text}"]
+
+
+def builtin_voice(build, speed):
+    return "KORALI_BUILD=%s KORALI_VOICE_SPEED=%d %s {text} {wav}" % (
+        shlex.quote(build), speed, os.path.join(HERE, "builtin-voice.sh"))
 
 
 def main():
@@ -203,14 +232,22 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--words", type=int, default=200)
     parser.add_argument("--sentences", type=int, default=60)
-    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--renders", type=int, default=5, help="perturbed renders of every item (default 5)")
+    parser.add_argument("--speeds", default="3", help="the built-in voice's speeds, such as 1,2,3,4,5 (default 3)")
+    parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--voice", action="append", default=[], metavar="NAME=COMMAND")
+    parser.add_argument("--tts", action="store_true", help="the Portuguese TTS of the build too")
+    parser.add_argument("--without-espeak", action="store_true",
+                        help="leave espeak-ng out: its figures are the same run after run")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    voices = [v.split("=", 1) for v in args.voice] or [
-        ["espeak-ng pt-br", "espeak-ng -v pt-br -w {wav} {text}"],
-        ["built-in voice", "KORALI_BUILD=%s %s {text} {wav}" % (shlex.quote(build), os.path.join(HERE, "builtin-voice.sh"))],
-    ]
+    renders = max(1, args.renders)
+    # espeak-ng is heard first in every run: the other voices are measured against it.
+    voices = [] if args.without_espeak else [ESPEAK]
+    voices += [v.split("=", 1) for v in args.voice] or [
+        ["built-in voice %d" % speed, builtin_voice(build, speed)] for speed in map(int, args.speeds.split(","))]
+    if args.tts:
+        voices.append(["TTS", "KORALI_BUILD=%s %s {text} {wav}" % (shlex.quote(build), os.path.join(HERE, "tts-voice.sh"))])
     vocabulary, sentences = read_items()
     lexicon = Lexicon(vocabulary, build)
     # Words of four letters or more: shorter ones are near-homophones for every voice (a, à, as).
@@ -224,12 +261,17 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         lexicon.write(os.path.join(work, "lexicon.dict"))
         grammar(os.path.join(work, "words.gram"), [[lexicon.ids[w] for w in vocabulary]])
-        print("%-24s %12s %16s" % ("voice", "words wrong", "sentence words"))
-        print("%-24s %12s %16s" % ("", "(%d of %d)" % (len(test_words), len(vocabulary)),
-                                    "(%d sentences)" % len(items)))
+        print("%d words of %d, %d sentences; mean and spread over %d perturbed renders, and the gap to espeak-ng"
+              % (len(test_words), len(vocabulary), len(items), renders))
+        print("%-24s %20s %20s" % ("voice", "words wrong %", "sentence words %"))
+        espeak = None  # espeak-ng's mean words and slots, once heard
         for name, command in voices:
-            words, slots = check(re.sub(r"\W+", "_", name), command, lexicon, test_words, items, work, args.jobs)
-            print("%-24s %11.1f%% %15.1f%%" % (name, words, slots))
+            figures = check(re.sub(r"\W+", "_", name), command, lexicon, test_words, items, work, args.jobs, renders)
+            words = mean_and_spread([w for w, _ in figures])
+            slots = mean_and_spread([s for _, s in figures])
+            gaps = ("%+5.1f" % (words[0] - espeak[0]), "%+5.1f" % (slots[0] - espeak[1])) if espeak else ("", "")
+            espeak = espeak or ((words[0], slots[0]) if name == ESPEAK[0] else None)
+            print("%-24s %6.1f ±%4.1f %6s %6.1f ±%4.1f %6s" % (name, *words, gaps[0], *slots, gaps[1]))
             sys.stdout.flush()
 
 

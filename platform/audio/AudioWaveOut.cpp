@@ -6,6 +6,7 @@
 #include <mmreg.h>
 
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -49,9 +50,13 @@ class WaveOutDevice final : public Device {
                                         reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION));
   }
 
+  // The driver holds a buffer until its WOM_DONE, also after a reset; the headers and this
+  // object stay until every buffer came back (or a second passed), since a close before fails.
   ~WaveOutDevice() override {
     if (!handle_) return;
     reset();
+    for (int waited = 0; waited < kReturnWaitMs && !allReturned(); ++waited) Sleep(1);
+    releaseDone();
     waveOutClose(handle_);
   }
 
@@ -67,7 +72,9 @@ class WaveOutDevice final : public Device {
     lock.unlock();  // the callback of a buffer played at once takes the lock
     if (waveOutPrepareHeader(handle_, &pending.header, sizeof pending.header) != MMSYSERR_NOERROR ||
         waveOutWrite(handle_, &pending.header, sizeof pending.header) != MMSYSERR_NOERROR) {
-      report(pending);  // not played: still reported, as every buffer is
+      std::lock_guard relock(mutex_);
+      pending.returned = true;  // the driver never took it
+      reportLocked(pending);    // still reported, as every buffer is
     }
   }
 
@@ -81,22 +88,23 @@ class WaveOutDevice final : public Device {
   }
 
  private:
+  static constexpr int kReturnWaitMs = 1000;
+
   struct Pending {
     WAVEHDR header{};
     std::intptr_t tag = 0;
-    bool reported = false;
+    bool reported = false;  // told to the front
+    bool returned = false;  // given back by the driver
   };
 
   // The driver's thread, where no waveOut function may be called.
   static void CALLBACK done(HWAVEOUT, UINT message, DWORD_PTR self, DWORD_PTR parameter, DWORD_PTR) {
     if (message != WOM_DONE) return;
-    const auto* header = reinterpret_cast<const WAVEHDR*>(parameter);
-    reinterpret_cast<WaveOutDevice*>(self)->report(*reinterpret_cast<Pending*>(header->dwUser));
-  }
-
-  void report(Pending& pending) {
-    std::lock_guard lock(mutex_);
-    reportLocked(pending);
+    auto* device = reinterpret_cast<WaveOutDevice*>(self);
+    std::lock_guard lock(device->mutex_);
+    Pending& pending = *reinterpret_cast<Pending*>(reinterpret_cast<WAVEHDR*>(parameter)->dwUser);
+    pending.returned = true;
+    device->reportLocked(pending);
   }
 
   void reportLocked(Pending& pending) {
@@ -105,16 +113,28 @@ class WaveOutDevice final : public Device {
     notify_(pending.tag);
   }
 
-  // The headers of buffers reported done are given back to the driver and forgotten.
-  void releaseDone() {
+  bool allReturned() {
     std::lock_guard lock(mutex_);
-    for (auto it = queue_.begin(); it != queue_.end();) {
-      if (!it->reported) {
-        ++it;
-        continue;
+    for (const Pending& pending : queue_) {
+      if (!pending.returned) return false;
+    }
+    return true;
+  }
+
+  // The headers the driver gave back are unprepared and forgotten; outside the lock, which the
+  // callback may be waiting for while the driver holds its own.
+  void releaseDone() {
+    std::list<Pending> back;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = queue_.begin(); it != queue_.end();) {
+        const auto next = std::next(it);
+        if (it->returned) back.splice(back.end(), queue_, it);
+        it = next;
       }
-      if (it->header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(handle_, &it->header, sizeof it->header);
-      it = queue_.erase(it);
+    }
+    for (Pending& pending : back) {
+      if (pending.header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(handle_, &pending.header, sizeof pending.header);
     }
   }
 

@@ -8,9 +8,21 @@
 #include <string>
 
 #include "platform/system/Text.h"
+#ifdef _WIN32
+#include "platform/system/WindowsText.h"
+#endif
 
 namespace korali::platform {
 namespace {
+
+// What brlapi_openConnection gives when no BRLTTY answers: -1 as the descriptor of the system.
+bool noConnection(brlapi_fileDescriptor descriptor) {
+#ifdef _WIN32
+  return descriptor == INVALID_HANDLE_VALUE;
+#else
+  return descriptor < 0;
+#endif
+}
 
 bool connected = false;  // a connection is open
 bool failed = false;     // BRLTTY reported an error on it: close it at the next call
@@ -27,9 +39,18 @@ bool usable() {
   return connected;
 }
 
+// Windows' BrlAPI reads narrow text in the C library's locale, which cannot be UTF-8 there:
+// the text goes as UTF-16.
+int writeWindow(std::string_view window) {
+#ifdef _WIN32
+  return brlapi_writeWText(BRLAPI_CURSOR_OFF, cp1252ToWide(window).c_str());
+#else
+  return brlapi_writeText(BRLAPI_CURSOR_OFF, cp1252ToUtf8(window).c_str());
+#endif
+}
+
 bool draw() {
-  const std::string window = cp1252ToUtf8(std::string_view(line).substr(std::min(offset, line.size()), width));
-  if (brlapi_writeText(BRLAPI_CURSOR_OFF, window.c_str()) < 0) closeBrailleDisplay();
+  if (writeWindow(std::string_view(line).substr(std::min(offset, line.size()), width)) < 0) closeBrailleDisplay();
   return usable();
 }
 
@@ -58,10 +79,12 @@ std::size_t panned(brlapi_keyCode_t command) {
 
 bool openBrailleDisplay() {
   if (usable()) return true;
+#ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);         // a BRLTTY that stops must not end the server
   std::setlocale(LC_CTYPE, "C.UTF-8");  // brlapi_writeText takes the locale's encoding
+#endif
   brlapi_setExceptionHandler(onException);
-  if (brlapi_openConnection(nullptr, nullptr) < 0) return false;
+  if (noConnection(brlapi_openConnection(nullptr, nullptr))) return false;
   unsigned int rows = 0;
   if (brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || brlapi_getDisplaySize(&width, &rows) < 0 ||
       width == 0) {

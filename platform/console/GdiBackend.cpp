@@ -283,6 +283,16 @@ constexpr EventSource kEvents{poll, wait, wake};
 
 // --- the backend ---------------------------------------------------------------------------
 
+// A session without a desktop (a service, Wine without a display) refuses every window; the
+// console would then retry for ever, so the backend does not start there.
+bool canOpenWindows() {
+  HWND probe = CreateWindowExA(0, kClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (!probe) return false;
+  DestroyWindow(probe);
+  return true;
+}
+
 bool start() {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = windowProcedure;
@@ -292,6 +302,7 @@ bool start() {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = kClassName;
   if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  if (!canOpenWindows()) return false;
   if (!wakeEvent) wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!wakeEvent) return false;
   mainThread = std::this_thread::get_id();

@@ -126,7 +126,22 @@ void forEachVoiceToken(Visit visit) {
   }
 }
 
-bool languageIs(const std::string& a, const std::string& b) { return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL; }
+bool languageIs(const std::string& a, const std::string& b) {
+  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+// The first voice the test takes becomes the voice's; false when none does.
+template <typename Test>
+bool selectFirstVoice(Test test) {
+  bool set = false;
+  if (!voice) return false;
+  forEachVoiceToken([&](const Voice& v, ISpObjectToken* token) {
+    if (!test(v)) return true;
+    set = SUCCEEDED(voice->SetVoice(token));
+    return false;
+  });
+  return set;
+}
 
 }  // namespace
 
@@ -181,27 +196,11 @@ std::vector<Voice> voices() {
 }
 
 bool setVoice(const std::string& name) {
-  bool set = false;
-  if (voice) {
-    forEachVoiceToken([&](const Voice& v, ISpObjectToken* token) {
-      if (v.name != name) return true;
-      set = SUCCEEDED(voice->SetVoice(token));
-      return false;
-    });
-  }
-  return set;
+  return selectFirstVoice([&](const Voice& v) { return v.name == name; });
 }
 
 bool setLanguage(const std::string& language) {
-  bool set = false;
-  if (voice) {
-    forEachVoiceToken([&](const Voice& v, ISpObjectToken* token) {
-      if (!languageIs(v.language, language)) return true;
-      set = SUCCEEDED(voice->SetVoice(token));
-      return false;
-    });
-  }
-  return set;
+  return selectFirstVoice([&](const Voice& v) { return languageIs(v.language, language); });
 }
 
 bool setRate(int rate) {

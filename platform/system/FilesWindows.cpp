@@ -58,16 +58,41 @@ bool createNew(const std::string& path, std::string_view contents) {
   return ok;
 }
 
-// A name beside the target that no other writer uses at the same time.
-std::string temporaryBeside(const std::string& path) {
+// "<folder>\\.<name>." : the start of the temporaries beside the target.
+std::string temporaryPrefix(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "." +
-         std::to_string(GetTickCount());
+  return folder + "." + name + ".";
+}
+
+// A name beside the target that no other writer uses at the same time.
+std::string temporaryBeside(const std::string& path) {
+  return temporaryPrefix(path) + std::to_string(GetCurrentProcessId()) + "." + std::to_string(GetTickCount());
+}
+
+// Temporaries of writers that were killed before their rename; a writer needs far less than
+// this age, so a younger one may still be in use.
+constexpr ULONGLONG kStaleAge = 10ull * 10'000'000;  // 10 s in the file times' 100 ns units
+
+void removeStaleTemporaries(const std::string& path) {
+  const std::string prefix = temporaryPrefix(path);
+  const std::string folder = prefix.substr(0, prefix.find_last_of("\\/") + 1);
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) { return ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart; };
+  do {
+    const bool file = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (file && ticks(now) > ticks(found.ftLastWriteTime) + kStaleAge) DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
 }
 
 bool writeByRename(const std::string& path, std::string_view contents) {
+  removeStaleTemporaries(path);
   const std::string temporary = temporaryBeside(path);
   if (!createNew(temporary, contents)) return false;
   if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;

@@ -11,6 +11,7 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
+#include "platform/system/WindowsPathRule.h"
 #include "platform/system/WindowsText.h"
 
 namespace korali::platform {
@@ -21,22 +22,15 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string withoutTrailingSeparators(std::string folder) {
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return folder;
-}
-
 std::string driveVariable(char letter) {
-  return environment((std::string("KORALI_DRIVE_") + static_cast<char>(letter & ~0x20)).c_str());
+  return environment((std::string("KORALI_DRIVE_") + letter).c_str());
 }
 
 // rest ("\lumira\som") below the data root when its first folder is one of the data root's.
 std::string belowDataRoot(const std::string& rest) {
-  const std::string root = withoutTrailingSeparators(dataRoot());
-  const std::size_t end = rest.find('\\', 1);
-  const std::string first = root + rest.substr(0, end);
+  std::string root = dataRoot();
+  while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  const std::string first = root + rest.substr(0, rest.find('\\', 1));
   return rest.size() > 1 && GetFileAttributesA(first.c_str()) != INVALID_FILE_ATTRIBUTES ? root + rest : std::string();
 }
 
@@ -60,20 +54,7 @@ bool hasAttributes(std::string_view systemPath, bool folder) {
 }  // namespace
 
 std::string hostPath(std::string_view systemPath) {
-  std::string path = cp1252ToAnsi(systemPath);
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  const bool drive = path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
-  const bool rooted = !path.empty() && path[0] == '\\' && (path.size() < 2 || path[1] != '\\');  // not \\server
-  if (!drive && !rooted) return path;
-  const char letter = drive ? path[0] : 'C';
-  const std::string rest = drive ? path.substr(2) : path;
-  const std::string folder = withoutTrailingSeparators(driveVariable(letter));
-  if (!folder.empty()) return folder + rest;
-  if ((letter & ~0x20) != 'C' || (!rest.empty() && rest[0] != '\\')) return path;
-  const std::string shipped = belowDataRoot(rest);
-  return shipped.empty() ? path : shipped;
+  return windowsHostPath(cp1252ToAnsi(systemPath), WindowsDrives{driveVariable, belowDataRoot});
 }
 
 std::string dataRoot() {

@@ -1,4 +1,5 @@
-// Code page 1252 <-> UTF-8 at the edges of the system (terminal, SDL, D-Bus, source literals).
+// Code page 1252 <-> UTF-8 at the edges of the system (terminal, SDL, D-Bus, source literals),
+// and UTF-16 into code page 1252 (the Windows API).
 // Inside the system every string is single-byte code page 1252.
 #pragma once
 
@@ -20,6 +21,10 @@ std::optional<std::string> utf8ToCp1252Marked(std::string_view text, char mark);
 
 // Lenient form: invalid sequences and characters outside code page 1252 become '?'.
 std::string utf8ToCp1252(std::string_view text);
+
+// UTF-16, as the Windows API's wide texts: characters outside code page 1252 (a surrogate pair
+// is one character) and lone surrogates become '?'.
+std::string utf16ToCp1252(std::u16string_view text);
 
 // The letters of code page 1252 (ASCII and the accented Latin ones) folded to upper case,
 // as Windows compares names of files and settings.

@@ -9,19 +9,6 @@
 namespace korali::platform::nativewifi {
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A block handed out by the service, given back when it goes out of scope.
 template <typename T>
 class Block {
@@ -93,18 +80,8 @@ class NativeWifiBackend final : public WlanBackend {
 }  // namespace
 
 std::string nameFromWide(const char16_t (&name)[kWlanMaxNameLength]) {
-  std::string utf8;
-  for (std::size_t i = 0; i < kWlanMaxNameLength && name[i] != 0; ++i) {
-    const char16_t unit = name[i];
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      appendUtf8(utf8, unit);
-      continue;
-    }
-    // A character outside the Basic Multilingual Plane is none of code page 1252's.
-    utf8 += '?';
-    if (unit < 0xDC00 && i + 1 < kWlanMaxNameLength && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) ++i;
-  }
-  return utf8ToCp1252(utf8);
+  const std::u16string_view text(name, kWlanMaxNameLength);
+  return utf16ToCp1252(text.substr(0, text.find(u'\0')));
 }
 
 std::unique_ptr<WlanBackend> openBackend(const Calls& calls) {

@@ -170,7 +170,7 @@ TEST_F(DiphoneSynth, ShortenedEntryEndsNextToSilence) {
   }
 }
 
-TEST_F(DiphoneSynth, WordPausesComeInBlocksOfOneHundred) {
+TEST_F(DiphoneSynth, WordPausesAreTheSamplesAsked) {
   voice.entry("$PA", 1000);
   voice.entry("$A", 500);
   start();
@@ -180,9 +180,10 @@ TEST_F(DiphoneSynth, WordPausesComeInBlocksOfOneHundred) {
     const char* heard;
   };
   for (const Case& c : std::vector<Case>{{100, "[pa][pa]", "$PA:1000 silence:100 $PA:1000"},
-                                         {150, "[pa][pa]", "$PA:1000 silence:100 $PA:1000"},
+                                         {150, "[pa][pa]", "$PA:1000 silence:150 $PA:1000"},
+                                         {1, "[pa][pa]", "$PA:1000 silence:1 $PA:1000"},
                                          {4000, "[pa][pa]", "$PA:1000 silence:4000 $PA:1000"},
-                                         {99, "[pa][pa]", "$PA:2000"},
+                                         {99, "[pa][pa]", "$PA:1000 silence:99 $PA:1000"},
                                          {0, "[pa][pa]", "$PA:2000"},
                                          {-300, "[pa][pa]", "$PA:2000"},
                                          {100, "[pa pa]", "$PA:2000"},  // a blank ends a chunk without a pause

@@ -113,6 +113,32 @@ TEST(DataQuality, VowelsAndGlidesAreToldApart) {
   }
 }
 
+// Open and closed stressed e and o: by an ending rule (janela, papel, escola), against it by
+// an exception (ele, pela, hoje, sobre), a plural found through its singular's entry or with
+// one of its own where the vowel opens (bolos, jogos), an accent earlier keeping the rule off
+// an unstressed vowel (pérola), an x word keeping its ks (anexo).
+TEST(DataQuality, StressedEAndOAreOpenOrClosedAsInBrazil) {
+  const std::string folder = testing::installedDataFolder();
+  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
+                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}));
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"janela", {"\xA8" "zh", "a", "n", ">eh", "\xA8" "l", "@"}},
+      {"papel", {"\xA8" "p", "a", "\xA8" "p", ">eh", "w"}},
+      {"escola", {"e", "s", "\xA8" "k", ">oh", "\xA8" "l", "@"}},
+      {"ele", {">e", "\xA8" "l", "i"}},
+      {"pela", {"\xA8" "p", ">e", "\xA8" "l", "@"}},
+      {"hoje", {">o", "\xA8" "zh", "i"}},
+      {"sobre", {"\xA8" "s", ">o", "b", "\xA8" "r", "i"}},
+      {"bolos", {"\xA8" "b", ">o", "\xA8" "l", "u", "s2"}},
+      {"jogos", {"\xA8" "zh", ">oh", "\xA8" "g", "u", "s2"}},
+      {"pérola", {"\xA8" "p", ">eh", "\xA8" "r", "o", "\xA8" "l", "@"}},
+      {"anexo", {"a", "n", ">eh", "k", "\xA8" "s", "u"}},
+  };
+  for (const auto& [word, phonemes] : cases) {
+    EXPECT_EQ(wordPhonemes(ttsPhonemeList(platform::cp1252(word))), phonemes) << word;
+  }
+}
+
 TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
   if (!std::ifstream(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
   const std::string folder = testing::installedDataFolder();
@@ -159,7 +185,7 @@ TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
   RecordProperty("fineWordAgreement", std::to_string(fineShare));
   RecordProperty("stressedVowelAgreement", std::to_string(stressShare));
   EXPECT_GE(wordShare, 90.0);
-  EXPECT_GE(fineShare, 95.0);
+  EXPECT_GE(fineShare, 98.0);
   EXPECT_GE(stressShare, 97.0);
   EXPECT_TRUE(misses.empty()) << [&misses] {
     std::string all;

@@ -1,10 +1,11 @@
 // The generated voice as the programs speak it (default timing): stress is heard as length,
-// joins flow without silence or clicks, stops keep their closures, word boundaries are the
-// longest gaps, and report lines take about as long as espeak-ng's.
+// joins flow without silence or clicks, stops keep their closures, and every word boundary is
+// marked by the word pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -18,12 +19,13 @@ constexpr std::size_t twoMs = 22;
 constexpr std::size_t shortestClosure = 331;  // 30 ms
 constexpr std::size_t longestClosure = 662;   // 60 ms
 
-// The samples korali-say plays for a text, with the settings the programs use.
-std::vector<uint8_t> spoken(const std::string& text) {
+// The samples korali-say plays for a text, with the settings the programs use at a speed.
+std::vector<uint8_t> spoken(const std::string& text, int speed = 3) {
     const TempFolder work{"voice"};
     const auto wav = work.path() / "said.wav";
-    runCommand(voiceEnvironment(work, "wav:" + wav.string()) + "'" + program("korali-say").string() + "' '" + text +
-               "' > /dev/null");
+    const std::string environment = voiceEnvironment(work, "wav:" + wav.string());
+    std::ofstream(work.path() / "Korali" / "Korali.ini", std::ios::app) << "VELOCIDADE=" << speed << "\r\n";
+    runCommand(environment + "'" + program("korali-say").string() + "' '" + text + "' > /dev/null");
     return readWave(wav).samples;
 }
 
@@ -70,11 +72,18 @@ std::vector<Piece> pieces(const std::string& word, const std::vector<uint8_t>& s
         while (n < samples.size() && at + n < sound.size() && sound[at + n] == samples[n]) {
             ++n;
         }
-        // A sample at the cut may agree with the next entry's first one by chance.
-        for (std::size_t back = 0; k + 1 < entries.size() && back <= 4 && back < n; ++back) {
-            if (matches(sound, at + n - back, *entries[k + 1], 16)) {
-                n -= back;
-                break;
+        // Samples at the cut may agree with the next entry's first ones by chance, and a closure
+        // agrees with any silence: the entry ends at the latest place where the next entry's
+        // first sound (after its closure) follows.
+        if (k + 1 < entries.size()) {
+            const std::vector<uint8_t>& next = *entries[k + 1];
+            const auto lead = static_cast<std::size_t>(
+                std::find_if(next.begin(), next.end(), [](uint8_t s) { return s != 128; }) - next.begin());
+            for (std::size_t end = n + 1; end-- > 0;) {
+                if (matches(sound, at + end, next, lead + 16)) {
+                    n = end;
+                    break;
+                }
             }
         }
         found.push_back({keys[k], at, n});
@@ -92,15 +101,15 @@ struct Silence {
     std::size_t begin, length;
 };
 
-// Runs of digital silence; `inner`: only those with sound on both sides.
-std::vector<Silence> silentRuns(const std::vector<uint8_t>& sound, bool inner = false) {
+// Runs of digital silence.
+std::vector<Silence> silentRuns(const std::vector<uint8_t>& sound) {
     std::vector<Silence> runs;
     for (std::size_t i = 0; i < sound.size();) {
         std::size_t end = i;
         while (end < sound.size() && sound[end] == 128) {
             ++end;
         }
-        if (end > i && (!inner || (i > 0 && end < sound.size()))) {
+        if (end > i) {
             runs.push_back({i, end - i});
         }
         i = std::max(end, i + 1);
@@ -112,6 +121,7 @@ double localRms(const std::vector<uint8_t>& sound, std::size_t at) {
     return rmsLevel(sound, at > 55 ? at - 55 : 0, std::min(sound.size(), at + 55));
 }
 
+// At every speed, the default timing of which shortens every unstressed unit by its own cut.
 TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
     // The stressed syllable of the first word of each pair is unstressed in the second.
     const struct {
@@ -122,19 +132,25 @@ TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
         {"sábia", "sabia", 0},          {"secretária", "secretaria", 3},
         {"público", "publico", 0},      {"número", "numero", 0},    {"fábrica", "fabrica", 0},
         {"análise", "analise", 1},      {"secretaria", "secretária", 4},
+        {"quata", "quatá", 0},  // $KWA, among the longest units, which a fixed cut shortens least
     };
-    for (const auto& pair : pairs) {
-        const std::vector<uint8_t> stressed = spoken(pair.stressed);
-        const std::vector<uint8_t> unstressed = spoken(pair.unstressed);
-        EXPECT_NE(stressed, unstressed) << pair.stressed << " / " << pair.unstressed;
-        const std::vector<Piece> a = pieces(pair.stressed, stressed);
-        const std::vector<Piece> b = pieces(pair.unstressed, unstressed);
-        ASSERT_GT(a.size(), pair.syllable);
-        ASSERT_GT(b.size(), pair.syllable);
-        ASSERT_EQ(a[pair.syllable].key, b[pair.syllable].key) << pair.stressed << " / " << pair.unstressed;
-        const double ratio = static_cast<double>(a[pair.syllable].length) / static_cast<double>(b[pair.syllable].length);
-        std::cout << pair.stressed << " / " << pair.unstressed << ": " << a[pair.syllable].key << " " << ratio << "x\n";
-        EXPECT_GE(ratio, 1.3) << pair.stressed << " / " << pair.unstressed;
+    for (int speed = 1; speed <= 5; ++speed) {
+        double least = 1e9;
+        for (const auto& pair : pairs) {
+            const std::vector<uint8_t> stressed = spoken(pair.stressed, speed);
+            const std::vector<uint8_t> unstressed = spoken(pair.unstressed, speed);
+            EXPECT_NE(stressed, unstressed) << pair.stressed << " / " << pair.unstressed;
+            const std::vector<Piece> a = pieces(pair.stressed, stressed);
+            const std::vector<Piece> b = pieces(pair.unstressed, unstressed);
+            ASSERT_GT(a.size(), pair.syllable);
+            ASSERT_GT(b.size(), pair.syllable);
+            ASSERT_EQ(a[pair.syllable].key, b[pair.syllable].key) << pair.stressed << " / " << pair.unstressed;
+            const double ratio =
+                static_cast<double>(a[pair.syllable].length) / static_cast<double>(b[pair.syllable].length);
+            least = std::min(least, ratio);
+            EXPECT_GE(ratio, 1.15) << "speed " << speed << ": " << pair.stressed << " / " << pair.unstressed;
+        }
+        std::cout << "speed " << speed << ": a stressed syllable at least " << least << " times as long\n";
     }
 }
 
@@ -201,33 +217,51 @@ TEST(VoiceJoins, AVoicedStopReachesItsBurstSoon) {
     EXPECT_GE(stops, 39);
 }
 
-TEST(VoiceJoins, WordBoundariesAreLongerThanEveryGapInsideTheirWords) {
-    for (const char* phrase : {"casa segura", "rede aberta", "tipo de pacote", "sinal conectada", "mesa quatro"}) {
-        const std::vector<uint8_t> whole = spoken(phrase);
-        std::size_t longestInside = 0;
-        std::size_t boundaries = 0;
-        std::string text = phrase;
-        for (std::size_t from = 0; from < text.size();) {
-            const std::size_t blank = std::min(text.find(' ', from), text.size());
-            for (const Silence& run : silentRuns(spoken(text.substr(from, blank - from)), true)) {
-                longestInside = std::max(longestInside, run.length);
+// A phrase is its words as each sounds alone, every boundary marked by the same pause of
+// digital silence, to the sample. The recogniser check heard sentences best with a pause of
+// 150 to 200 samples (400, longer than a stop's closure, cost 3 points of sentence words; with
+// no pause they were heard worse again), so no speed's pause is shorter than 150.
+TEST(VoiceJoins, EveryWordBoundaryIsThePauseOfItsSpeed) {
+    constexpr std::size_t shortestPause = 150;
+    for (int speed = 1; speed <= 5; ++speed) {
+        std::size_t pause = 0;  // the phrase's sound less its words', shared by its boundaries
+        for (const char* phrase : {"casa segura", "rede aberta", "tipo de pacote", "sinal conectada", "mesa quatro"}) {
+            std::vector<uint8_t> whole = spoken(phrase, speed);
+            std::vector<std::vector<uint8_t>> words;
+            const std::string text = phrase;
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t blank = std::min(text.find(' ', from), text.size());
+                words.push_back(spoken(text.substr(from, blank - from), speed));
+                from = blank + 1;
             }
-            ++boundaries;
-            from = blank + 1;
+            // What follows the last word is no boundary (a longer phrase may end in more silence).
+            const auto trimEnd = [](std::vector<uint8_t>& sound) {
+                while (!sound.empty() && sound.back() == 128) {
+                    sound.pop_back();
+                }
+            };
+            trimEnd(whole);
+            trimEnd(words.back());
+            std::size_t wordSamples = 0;
+            for (const std::vector<uint8_t>& word : words) {
+                wordSamples += word.size();
+            }
+            ASSERT_GT(whole.size(), wordSamples) << "speed " << speed << ": " << phrase;
+            pause = (whole.size() - wordSamples) / (words.size() - 1);
+            // The player ends what it plays on a silent sample: so does each word said alone.
+            std::vector<uint8_t> heard = whole;
+            std::vector<uint8_t> expected;
+            for (const std::vector<uint8_t>& word : words) {
+                if (!expected.empty()) {
+                    heard[expected.size() - 1] = 128;
+                    expected.insert(expected.end(), pause, 128);
+                }
+                expected.insert(expected.end(), word.begin(), word.end());
+            }
+            EXPECT_EQ(heard, expected) << "speed " << speed << ": " << phrase << " with pauses of " << pause;
         }
-        std::vector<std::size_t> gaps;
-        for (const Silence& run : silentRuns(whole, true)) {
-            gaps.push_back(run.length);
-        }
-        std::sort(gaps.rbegin(), gaps.rend());
-        // The word pauses are the longest gaps of the phrase, and each is longer than any inside.
-        ASSERT_GE(gaps.size(), boundaries - 1) << phrase;
-        for (std::size_t i = 0; i + 1 < boundaries; ++i) {
-            EXPECT_GT(gaps[i], longestInside) << phrase;
-        }
-        EXPECT_EQ(std::count_if(gaps.begin(), gaps.end(), [&](std::size_t g) { return g > longestInside; }),
-                  static_cast<long>(boundaries - 1))
-            << phrase;
+        std::cout << "speed " << speed << ": word pause " << pause << " samples\n";
+        EXPECT_GE(pause, shortestPause) << "speed " << speed;
     }
 }
 

@@ -1,250 +1,227 @@
-// The native Wi-Fi backend on recorded answers of the Windows service, in the SDK's own record
-// layout: the same neighbourhood as a fixture file gives the same interfaces, connections and
-// networks; wide names become code page 1252; a connection still being made is none; every
-// block the service handed out is given back; a service that is not running says why.
-#include "platform/wlan/NativeWifi.h"
-
+// The native Wi-Fi API's answers, recorded in the SDK's layout, through the backend that reads
+// them: the records it hands on, its failures, and that every block and the handle go back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/system/Text.h"
-#include "platform/wlan/WlanBackend.h"
+#include "platform/wlan/NativeWifi.h"
 
-namespace korali::platform {
+namespace korali::platform::nativewifi {
 namespace {
 
-using namespace nativewifi;
+constexpr GUID kGuid{0x3F2504E0, 0x4F89, 0x11D3, {0x9A, 0x0C, 0x03, 0x05, 0xE8, 0x2C, 0x33, 0x01}};
 
-struct Interface {
-  GUID guid;
-  std::u16string description;
-  bool connected = false;
-  std::u16string profile;
-  std::string bssid;  // six octets
-  DWORD quality = 0;
-  DWORD state = kInterfaceStateConnected;  // of the connection, when there is one
-  std::vector<NetworkRecord> networks;
-};
-
-// The answers the service gives, and what the backend still holds of them.
-struct Service {
-  DWORD openError = kErrorSuccess;
+// What the recorded service answers, and what was asked of it.
+struct Recording {
+  DWORD openResult = kErrorSuccess;
+  DWORD callResult = kErrorSuccess;
+  std::vector<InterfaceRecord> interfaces;
+  ConnectionRecord connection{};
   DWORD connectionSize = sizeof(ConnectionRecord);
-  std::vector<Interface> interfaces;
+  std::vector<NetworkRecord> networks;
   int blocksOut = 0;
   bool closed = false;
-};
-Service service;
+} recording;
 
-template <typename T>
-T* handOut(std::size_t bytes) {
-  ++service.blocksOut;
-  return static_cast<T*>(::operator new(bytes));
+template <typename Entry>
+void* listBlock(const std::vector<Entry>& entries) {
+  // The header (count, index) and the entries after it, as the service lays them out.
+  auto* block = static_cast<DWORD*>(std::calloc(1, 2 * sizeof(DWORD) + (entries.size() + 1) * sizeof(Entry)));
+  block[0] = static_cast<DWORD>(entries.size());
+  if (!entries.empty()) std::memcpy(block + 2, entries.data(), entries.size() * sizeof(Entry));
+  ++recording.blocksOut;
+  return block;
 }
 
-template <std::size_t N>
-void copyWide(char16_t (&to)[N], const std::u16string& from) {
-  std::fill(std::begin(to), std::end(to), u'\0');
-  std::copy_n(from.begin(), std::min(from.size(), N), to);
-}
-
-const Interface* find(const GUID* guid) {
-  for (const Interface& i : service.interfaces)
-    if (std::memcmp(&i.guid, guid, sizeof(GUID)) == 0) return &i;
-  return nullptr;
-}
-
-const Calls kRecorded = {
-    [](DWORD, DWORD* negotiated, ClientHandle* handle) {
-      *negotiated = 2;
-      *handle = 1;
-      return service.openError;
+const Calls kRecorded{
+    [](DWORD version, DWORD* negotiated, ClientHandle* handle) {
+      *negotiated = version;
+      *handle = 42;
+      recording.closed = false;
+      return recording.openResult;
     },
-    [](ClientHandle) {
-      service.closed = true;
+    [](ClientHandle handle) -> DWORD {
+      recording.closed = handle == 42;
       return kErrorSuccess;
     },
     [](ClientHandle, InterfaceList** list) {
-      const std::size_t n = service.interfaces.size();
-      *list = handOut<InterfaceList>(sizeof(InterfaceList) + sizeof(InterfaceRecord) * (n ? n - 1 : 0));
-      (*list)->dwNumberOfItems = static_cast<DWORD>(n);
-      (*list)->dwIndex = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        (*list)->InterfaceInfo[i].InterfaceGuid = service.interfaces[i].guid;
-        copyWide((*list)->InterfaceInfo[i].strInterfaceDescription, service.interfaces[i].description);
-        (*list)->InterfaceInfo[i].isState = service.interfaces[i].connected ? kInterfaceStateConnected : 0;
-      }
-      return kErrorSuccess;
+      if (recording.callResult == kErrorSuccess) *list = static_cast<InterfaceList*>(listBlock(recording.interfaces));
+      return recording.callResult;
     },
     [](ClientHandle, const GUID* guid, DWORD* size, ConnectionRecord** data) {
-      const Interface* i = find(guid);
-      if (!i) return kErrorNotFound;
-      if (!i->connected) return kErrorInvalidState;  // what the service says of an idle interface
-      *data = handOut<ConnectionRecord>(sizeof(ConnectionRecord));
-      **data = ConnectionRecord{};
-      (*data)->isState = i->state;
-      copyWide((*data)->strProfileName, i->profile);
-      std::memcpy((*data)->wlanAssociationAttributes.dot11Bssid, i->bssid.data(), 6);
-      (*data)->wlanAssociationAttributes.wlanSignalQuality = i->quality;
-      *size = service.connectionSize;
+      if (recording.callResult != kErrorSuccess) return recording.callResult;
+      if (!(*guid == kGuid)) return kErrorNotFound;
+      *data = static_cast<ConnectionRecord*>(std::malloc(sizeof(ConnectionRecord)));
+      **data = recording.connection;
+      *size = recording.connectionSize;
+      ++recording.blocksOut;
       return kErrorSuccess;
     },
-    [](ClientHandle, const GUID* guid, DWORD, NetworkList** list) {
-      const Interface* i = find(guid);
-      if (!i) return kErrorNotFound;
-      const std::size_t n = i->networks.size();
-      *list = handOut<NetworkList>(sizeof(NetworkList) + sizeof(NetworkRecord) * (n ? n - 1 : 0));
-      (*list)->dwNumberOfItems = static_cast<DWORD>(n);
-      (*list)->dwIndex = 0;
-      for (std::size_t k = 0; k < n; ++k) (*list)->Network[k] = i->networks[k];
-      return kErrorSuccess;
+    [](ClientHandle, const GUID*, DWORD, NetworkList** list) {
+      if (recording.callResult == kErrorSuccess) *list = static_cast<NetworkList*>(listBlock(recording.networks));
+      return recording.callResult;
     },
-    [](void* block) {
-      --service.blocksOut;
-      ::operator delete(block);
+    [](void* memory) {
+      std::free(memory);
+      --recording.blocksOut;
     },
 };
 
-GUID guid(std::uint32_t first, std::uint16_t second, std::uint16_t third, std::vector<std::uint8_t> last) {
-  GUID g;
-  g.Data1 = first;
-  g.Data2 = second;
-  g.Data3 = third;
-  std::copy(last.begin(), last.end(), g.Data4);
-  return g;
+template <std::size_t N>
+void setWide(char16_t (&field)[N], std::u16string_view text) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text.data(), std::min(text.size(), N) * sizeof(char16_t));
 }
 
-NetworkRecord network(const std::u16string& profile, const std::string& ssid, DWORD quality, bool secure, DWORD auth,
-                      DWORD cipher) {
-  NetworkRecord r{};
-  copyWide(r.strProfileName, profile);
-  setSsid(r.dot11Ssid, ssid);
-  r.wlanSignalQuality = quality;
-  r.bSecurityEnabled = secure;
-  r.dot11DefaultAuthAlgorithm = auth;
-  r.dot11DefaultCipherAlgorithm = cipher;
-  return r;
-}
-
-// tests/wifi/fixtures/two-interfaces.txt as the Windows service answers it.
-std::vector<Interface> twoInterfaces() {
-  Interface idle, home;
-  idle.guid = guid(0x0E3AC8A2, 0x54D9, 0x4E8B, {0x9C, 0x51, 0x9A, 0x3B, 0x7F, 0x2E, 0x1C, 0x40});
-  idle.description = u"Adaptador USB sem fio";
-  home.guid = guid(0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA});
-  home.description = u"Intel Wi-Fi 6 AX201";
-  home.connected = true;
-  home.profile = u"Casa";
-  home.bssid = std::string("\x00\x1a\x2b\x3c\x4d\x5e", 6);
-  home.quality = 75;
-  home.networks = {network(u"Casa", "Casa", 81, true, 7, 4),
-                   network(u"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 12, true, 8, 4),
-                   network(u"", "Caf\xC3\xA9", 0, false, 1, 3)};
-  return {idle, home};
+DOT11_SSID ssid(std::string_view octets) {
+  DOT11_SSID out;
+  setSsid(out, octets);
+  return out;
 }
 
 class NativeWifi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    service = Service{};
-    service.interfaces = twoInterfaces();
-  }
-  void TearDown() override { EXPECT_EQ(service.blocksOut, 0) << "blocks the backend did not give back"; }
+  void SetUp() override { recording = Recording{}; }
+  void TearDown() override { EXPECT_EQ(recording.blocksOut, 0) << "a block the service handed out was not given back"; }
 };
 
-std::string text(const DOT11_SSID& ssid) { return std::string(reinterpret_cast<const char*>(ssid.ucSSID), ssid.uSSIDLength); }
-
-TEST_F(NativeWifi, RecordedAnswersGiveWhatTheFixtureGives) {
-  {
-    const auto native = openBackend(kRecorded);
-    const auto fixture = openFixtureBackend(std::string(KORALI_WIFI_FIXTURES) + "/two-interfaces.txt");
-    ASSERT_TRUE(native && fixture);
-    std::vector<WLAN_INTERFACE_INFO> got, expected;
-    ASSERT_EQ(native->enumInterfaces(got), kErrorSuccess);
-    ASSERT_EQ(fixture->enumInterfaces(expected), kErrorSuccess);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      SCOPED_TRACE(expected[i].strInterfaceDescription);
-      EXPECT_EQ(std::memcmp(&got[i].InterfaceGuid, &expected[i].InterfaceGuid, sizeof(GUID)), 0);
-      EXPECT_EQ(got[i].strInterfaceDescription, expected[i].strInterfaceDescription);
-      WLAN_CONNECTION_ATTRIBUTES gotConnection, expectedConnection;
-      ASSERT_EQ(native->currentConnection(got[i].InterfaceGuid, gotConnection),
-                fixture->currentConnection(expected[i].InterfaceGuid, expectedConnection));
-      EXPECT_EQ(gotConnection.strProfileName, expectedConnection.strProfileName);
-      EXPECT_EQ(std::memcmp(gotConnection.wlanAssociationAttributes.dot11Bssid,
-                            expectedConnection.wlanAssociationAttributes.dot11Bssid, 6), 0);
-      EXPECT_EQ(gotConnection.wlanAssociationAttributes.wlanSignalQuality,
-                expectedConnection.wlanAssociationAttributes.wlanSignalQuality);
-      std::vector<WLAN_AVAILABLE_NETWORK> gotNetworks, expectedNetworks;
-      ASSERT_EQ(native->availableNetworks(got[i].InterfaceGuid, gotNetworks), kErrorSuccess);
-      ASSERT_EQ(fixture->availableNetworks(expected[i].InterfaceGuid, expectedNetworks), kErrorSuccess);
-      ASSERT_EQ(gotNetworks.size(), expectedNetworks.size());
-      for (std::size_t k = 0; k < gotNetworks.size(); ++k) {
-        const WLAN_AVAILABLE_NETWORK &a = gotNetworks[k], &b = expectedNetworks[k];
-        EXPECT_EQ(a.strProfileName, b.strProfileName) << k;
-        EXPECT_EQ(text(a.dot11Ssid), text(b.dot11Ssid)) << k;
-        EXPECT_EQ(a.wlanSignalQuality, b.wlanSignalQuality) << k;
-        EXPECT_EQ(a.bSecurityEnabled, b.bSecurityEnabled) << k;
-        EXPECT_EQ(a.dot11DefaultAuthAlgorithm, b.dot11DefaultAuthAlgorithm) << k;
-        EXPECT_EQ(a.dot11DefaultCipherAlgorithm, b.dot11DefaultCipherAlgorithm) << k;
-      }
-    }
-  }
-  EXPECT_TRUE(service.closed) << "the client handle is closed with the backend";
-}
-
-TEST_F(NativeWifi, WideNamesBecomeCodePage1252) {
-  const struct {
+TEST_F(NativeWifi, NamesAreTakenUpToTheirZeroInCodePage1252) {
+  struct Case {
     std::u16string wide;
-    std::string expected;
+    std::string expected;  // UTF-8 here, code page 1252 in the record
   } cases[] = {
-      {u"Caf\u00E9 \u00C7", "Caf\xE9 \xC7"},
-      {u"\u20AC5", "\x80" "5"},                // the euro sign has a place in 1252
-      {u"\u03A9mega", "?mega"},                // Greek has none
-      {u"\U0001F600x", "?x"},                  // one character outside the plane, one '?'
-      {std::u16string(300, u'a'), std::string(256, 'a')},  // no terminator: all 256
+      {u"Intel\u00AE Wi-Fi 6 AX201", "Intel® Wi-Fi 6 AX201"},
+      {u"Caf\u00E9 \u20AC", "Café €"},           // the euro sign is one of code page 1252's
+      {u"\u0421\u0435\u0442\u044C", "????"},    // letters it lacks
+      {u"a\U0001F600b", "a?b"},                  // a surrogate pair is one character
+      {std::u16string{u'a', 0xDC00, u'b', 0xD800}, "a?b?"},  // lone surrogates
+      {std::u16string(u"ab\0cd", 5), "ab"},
   };
-  for (const auto& c : cases) {
-    char16_t name[kWlanMaxNameLength];
-    copyWide(name, c.wide);
-    EXPECT_EQ(nameFromWide(name), c.expected) << platform::cp1252ToUtf8(c.expected);
+  for (const Case& c : cases) {
+    char16_t field[kWlanMaxNameLength];
+    setWide(field, c.wide);
+    EXPECT_EQ(nameFromWide(field), utf8ToCp1252(c.expected)) << c.expected;
   }
+  char16_t full[kWlanMaxNameLength];
+  std::fill(std::begin(full), std::end(full), u'x');
+  EXPECT_EQ(nameFromWide(full), std::string(kWlanMaxNameLength, 'x')) << "a name without a zero ends with its field";
 }
 
-TEST_F(NativeWifi, AConnectionNotYetMadeOrCutShortIsNone) {
-  const auto native = openBackend(kRecorded);
-  ASSERT_TRUE(native);
-  const GUID home = service.interfaces[1].guid;
+TEST_F(NativeWifi, InterfacesConnectionAndNetworksAreHandedOnAsTheServiceSaidThem) {
+  InterfaceRecord adapter{};
+  adapter.InterfaceGuid = kGuid;
+  setWide(adapter.strInterfaceDescription, u"Adaptador sem fio");
+  adapter.isState = kInterfaceStateConnected;
+  recording.interfaces = {adapter, adapter};
+  recording.interfaces[1].InterfaceGuid.Data1 = 7;
+
+  recording.connection.isState = kInterfaceStateConnected;
+  setWide(recording.connection.strProfileName, u"Casa \u00C1gua");
+  recording.connection.wlanAssociationAttributes.dot11Ssid = ssid("Casa");
+  const std::uint8_t bssid[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+  std::memcpy(recording.connection.wlanAssociationAttributes.dot11Bssid, bssid, 6);
+  recording.connection.wlanAssociationAttributes.wlanSignalQuality = 75;
+
+  NetworkRecord secured{};
+  setWide(secured.strProfileName, u"Casa");
+  secured.dot11Ssid = ssid("Casa");
+  secured.wlanSignalQuality = 82;
+  secured.bSecurityEnabled = 0xFFFFFFFF;  // any true BOOL
+  secured.dot11DefaultAuthAlgorithm = DOT11_AUTH_ALGO_RSNA_PSK;
+  secured.dot11DefaultCipherAlgorithm = DOT11_CIPHER_ALGO_CCMP;
+  NetworkRecord open{};
+  open.dot11Ssid = ssid(std::string("Caf\xC3\xA9\0x", 7));  // octets as they are
+  open.wlanSignalQuality = 5;
+  open.dot11DefaultAuthAlgorithm = DOT11_AUTH_ALGO_80211_OPEN;
+  recording.networks = {secured, open};
+
+  std::unique_ptr<WlanBackend> backend = openBackend(kRecorded);
+  ASSERT_TRUE(backend);
+  std::vector<WLAN_INTERFACE_INFO> interfaces;
+  ASSERT_EQ(backend->enumInterfaces(interfaces), kErrorSuccess);
+  ASSERT_EQ(interfaces.size(), 2u);
+  EXPECT_EQ(interfaces[0].InterfaceGuid, kGuid);
+  EXPECT_EQ(interfaces[1].InterfaceGuid.Data1, 7u);
+  EXPECT_EQ(interfaces[0].strInterfaceDescription, "Adaptador sem fio");
+
   WLAN_CONNECTION_ATTRIBUTES connection;
-  service.interfaces[1].state = kInterfaceStateConnected + 4;  // authenticating
-  EXPECT_EQ(native->currentConnection(home, connection), kErrorInvalidState);
-  service.interfaces[1].state = kInterfaceStateConnected;
-  service.connectionSize = sizeof(ConnectionRecord) - 1;
-  EXPECT_EQ(native->currentConnection(home, connection), kErrorGenFailure);
-  EXPECT_EQ(native->currentConnection(GUID{}, connection), kErrorNotFound);
+  ASSERT_EQ(backend->currentConnection(kGuid, connection), kErrorSuccess);
+  EXPECT_EQ(connection.strProfileName, utf8ToCp1252("Casa Água"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(connection.wlanAssociationAttributes.dot11Ssid.ucSSID),
+                        connection.wlanAssociationAttributes.dot11Ssid.uSSIDLength),
+            "Casa");
+  EXPECT_EQ(std::memcmp(connection.wlanAssociationAttributes.dot11Bssid, bssid, 6), 0);
+  EXPECT_EQ(connection.wlanAssociationAttributes.wlanSignalQuality, 75u);
+
+  std::vector<WLAN_AVAILABLE_NETWORK> networks;
+  ASSERT_EQ(backend->availableNetworks(kGuid, networks), kErrorSuccess);
+  ASSERT_EQ(networks.size(), 2u);
+  EXPECT_EQ(networks[0].strProfileName, "Casa");
+  EXPECT_EQ(networks[0].wlanSignalQuality, 82u);
+  EXPECT_EQ(networks[0].bSecurityEnabled, 1u);
+  EXPECT_EQ(networks[0].dot11DefaultAuthAlgorithm, DOT11_AUTH_ALGO_RSNA_PSK);
+  EXPECT_EQ(networks[0].dot11DefaultCipherAlgorithm, DOT11_CIPHER_ALGO_CCMP);
+  EXPECT_EQ(networks[1].strProfileName, "");
+  EXPECT_EQ(networks[1].bSecurityEnabled, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(networks[1].dot11Ssid.ucSSID), networks[1].dot11Ssid.uSSIDLength),
+            std::string("Caf\xC3\xA9\0x", 7));
+
+  backend.reset();
+  EXPECT_TRUE(recording.closed) << "the handle goes back with the backend";
 }
 
-TEST_F(NativeWifi, AServiceThatDoesNotAnswerSaysWhy) {
-  const struct {
-    DWORD error;
-    const char* reason;
+TEST_F(NativeWifi, AConnectionThatIsNotWholeIsNone) {
+  struct Case {
+    const char* what;
+    DWORD state;
+    DWORD size;
+    DWORD callResult;
+    DWORD expected;
   } cases[] = {
-      {kErrorServiceNotActive, "o serviço de configuração automática de rede sem fio (WLAN AutoConfig) não está ativo"},
-      {kErrorInvalidParameter, "o serviço de rede sem fio do Windows não respondeu"},
+      {"associating", 5, sizeof(ConnectionRecord), kErrorSuccess, kErrorInvalidState},
+      {"disconnected", 4, sizeof(ConnectionRecord), kErrorSuccess, kErrorInvalidState},
+      {"a short answer", kInterfaceStateConnected, 16, kErrorSuccess, kErrorGenFailure},
+      {"the service's own refusal", kInterfaceStateConnected, sizeof(ConnectionRecord), kErrorInvalidState,
+       kErrorInvalidState},
   };
-  for (const auto& c : cases) {
-    service.openError = c.error;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(openBackend(kRecorded), nullptr);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(wlanUnavailableReason(), platform::cp1252(c.reason));
-    EXPECT_NE(said.find("código " + std::to_string(c.error)), std::string::npos) << said;
+  std::unique_ptr<WlanBackend> backend = openBackend(kRecorded);
+  ASSERT_TRUE(backend);
+  for (const Case& c : cases) {
+    recording.connection.isState = c.state;
+    recording.connectionSize = c.size;
+    recording.callResult = c.callResult;
+    WLAN_CONNECTION_ATTRIBUTES connection;
+    EXPECT_EQ(backend->currentConnection(kGuid, connection), c.expected) << c.what;
   }
+  recording.callResult = kErrorSuccess;
+  WLAN_CONNECTION_ATTRIBUTES connection;
+  const GUID other{1, 2, 3, {}};
+  EXPECT_EQ(backend->currentConnection(other, connection), kErrorNotFound);
+}
+
+TEST_F(NativeWifi, FailuresOfTheServiceArePassedOnAndAnOpenThatFailsSaysWhy) {
+  std::unique_ptr<WlanBackend> backend = openBackend(kRecorded);
+  ASSERT_TRUE(backend);
+  recording.callResult = kErrorNotSupported;
+  std::vector<WLAN_INTERFACE_INFO> interfaces;
+  std::vector<WLAN_AVAILABLE_NETWORK> networks;
+  EXPECT_EQ(backend->enumInterfaces(interfaces), kErrorNotSupported);
+  EXPECT_EQ(backend->availableNetworks(kGuid, networks), kErrorNotSupported);
+  EXPECT_TRUE(interfaces.empty() && networks.empty());
+  backend.reset();
+
+  recording.openResult = kErrorServiceNotActive;
+  EXPECT_FALSE(openBackend(kRecorded));
+  EXPECT_NE(cp1252ToUtf8(wlanUnavailableReason()).find("WLAN AutoConfig"), std::string::npos) << wlanUnavailableReason();
+  recording.openResult = kErrorGenFailure;
+  EXPECT_FALSE(openBackend(kRecorded));
+  EXPECT_FALSE(wlanUnavailableReason().empty());
 }
 
 }  // namespace
-}  // namespace korali::platform
+}  // namespace korali::platform::nativewifi

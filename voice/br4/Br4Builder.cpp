@@ -1,9 +1,11 @@
-// korali-br4-builder OUTPUT DIPHONE-LIST: builds the TTS's diphone voice from espeak-ng, one
-// carrier word for every pair of the list, in the list's order (espeak-ng carries state from
-// one call to the next, so a fixed order keeps the voice the same from build to build).
+// korali-br4-builder [--rate WORDS-A-MINUTE] OUTPUT DIPHONE-LIST: builds the TTS's diphone
+// voice from espeak-ng, one carrier word for every pair of the list, in the list's order
+// (espeak-ng carries state from one call to the next, so a fixed order keeps the voice the
+// same from build to build). --rate speaks the carriers at another rate, for measuring.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -192,7 +194,7 @@ synth::VoiceDatabase assemble(const std::vector<Cut>& cuts, const std::vector<Un
   return db;
 }
 
-int build(const std::string& output, const std::string& list) {
+int build(const std::string& output, const std::string& list, int rate) {
   std::vector<Pair> pairs;
   if (!readPairs(list, pairs)) {
     std::fprintf(stderr, "korali-br4-builder: cannot read the diphone list %s\n", list.c_str());
@@ -212,7 +214,7 @@ int build(const std::string& output, const std::string& list) {
       units.push_back(unit);
     }
   }
-  if (!startEspeak()) {
+  if (!startEspeak(rate)) {
     std::fprintf(stderr, "korali-br4-builder: espeak-ng does not start with pt-br\n");
     return 1;
   }
@@ -249,9 +251,17 @@ int build(const std::string& output, const std::string& list) {
 }  // namespace korali::br4
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: korali-br4-builder OUTPUT DIPHONE-LIST\n");
+  int rate = korali::br4::kCarrierRate;
+  if (argc == 5 && std::string(argv[1]) == "--rate") {
+    char* end = nullptr;
+    const long asked = std::strtol(argv[2], &end, 10);
+    rate = *end == '\0' && asked >= 80 && asked <= 450 ? static_cast<int>(asked) : 0;
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 3 || rate == 0) {
+    std::fprintf(stderr, "usage: korali-br4-builder [--rate 80..450] OUTPUT DIPHONE-LIST\n");
     return 2;
   }
-  return korali::br4::build(argv[1], argv[2]);
+  return korali::br4::build(argv[1], argv[2], rate);
 }

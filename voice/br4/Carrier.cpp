@@ -8,9 +8,8 @@
 namespace korali::br4 {
 namespace {
 
-// Measured on the recogniser and the cepstral distance, carriers at a brisk rate beat slow ones;
-// level 75 is about 118 Hz, range 0 flat.
-constexpr int kRate = 190, kPitch = 75, kRange = 0;
+// Level 75 is about 118 Hz, range 0 flat.
+constexpr int kPitch = 75, kRange = 0;
 
 struct Event {
   std::string name;
@@ -100,11 +99,11 @@ bool unitFor(const std::string& name, Unit& unit) {
   return true;
 }
 
-bool startEspeak() {
+bool startEspeak(int wordsPerMinute) {
   if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS) <= 0) return false;
   espeak_SetSynthCallback(collect);
   if (espeak_SetVoiceByName("pt-br") != EE_OK) return false;
-  espeak_SetParameter(espeakRATE, kRate, 0);
+  espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
   espeak_SetParameter(espeakPITCH, kPitch, 0);
   espeak_SetParameter(espeakRANGE, kRange, 0);
   return true;

@@ -26,7 +26,12 @@ struct Carrier {
   int64_t firstMiddle = 0, boundary = 0, secondMiddle = 0;
 };
 
-bool startEspeak();  // pitch level and range fixed; false when espeak-ng cannot start
+// The carriers' speaking rate in words a minute, unless the builder is given another: on the
+// recogniser check, 140 and 120 beat 190 and 100, and 140 makes the smaller voice.
+inline constexpr int kCarrierRate = 140;
+
+// Pitch level and range fixed; false when espeak-ng cannot start.
+bool startEspeak(int wordsPerMinute);
 void stopEspeak();
 int espeakRate();
 std::string espeakVersion();

@@ -1,0 +1,149 @@
+// Every pair of neighbouring phonemes in the front end's pho lines, fillers included, is a
+// diphone of the built voice br4: a pair it lacks is heard as silence. Texts: the whole system
+// word list as running text, the report's own lines, and odd letter strings that only a filler
+// can bridge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <utility>
+
+#include "app/ReportText.h"
+#include "platform/system/Text.h"
+#include "synth/VoiceDatabase.h"
+#include "tests/tts/TtsTesting.h"
+#include "tts/TtsEngine.h"
+
+namespace korali::tts {
+namespace {
+
+constexpr const char* kWordList = "/usr/share/dict/brazilian";
+
+// Each text the front end speaks, one line of text each.
+std::vector<std::string> wordListLines() {
+  std::ifstream in(kWordList);
+  std::vector<std::string> lines;
+  std::string line;
+  int words = 0;
+  for (std::string word; std::getline(in, word);) {
+    const auto cp1252 = platform::utf8ToCp1252Exact(word);
+    if (!cp1252) continue;
+    line += *cp1252 + (++words % 12 == 0 ? "." : " ");
+    if (words % 12 == 0) lines.push_back(std::exchange(line, {}));
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> reportLines() {
+  std::vector<std::string> lines = {
+      "Detector de redes WIFI - v 1.0",
+      "Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali",
+      "Interface Intel Wi-Fi 6 AX201 160MHz",
+      "Interface Adaptador USB sem fio",
+      "Rede principal: Profile Casa da Maria",
+      "Rede segura",
+      "Rede aberta",
+      "Profile: Casa",
+      platform::cp1252("Nome: Casa do João"),
+      "Nome: " + ssidText({}).spoken,
+      "Nome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
+      "Erro ao enumerar as interfaces de rede Wifi",
+      platform::cp1252("Não foi possível abrir a interface de redes móveis"),
+      "Fim da varredura de redes",
+  };
+  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  lines.push_back(macAddressText(bssid));
+  for (unsigned quality = 0; quality <= 100; ++quality) {
+    lines.push_back("RSSI " + std::to_string(rssiFromQuality(quality)) + " dbm");
+    lines.push_back("Sinal: " + std::to_string(quality) + "%");
+    lines.push_back("Rede " + std::to_string(quality));
+    lines.push_back(platform::cp1252("Número de interfaces de rede: ") + std::to_string(quality));
+    lines.push_back("Interface: " + std::to_string(quality) + " com " + std::to_string(quality) + " redes");
+    lines.push_back("Erro obtendo a lista de redes: " + std::to_string(quality));
+  }
+  for (platform::DWORD auth : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 0x80000000u, 0xFFFFFFFFu}) {
+    for (platform::DWORD cipher : {0u, 1u, 2u, 4u, 5u, 0x100u, 0x101u, 0x80000000u, 0xFFFFFFFFu}) {
+      lines.push_back("Algoritmos: " + authAlgorithmName(auth) + " " + cipherAlgorithmName(cipher));
+    }
+  }
+  return lines;
+}
+
+// Runs of letters in any order, as in names, acronyms and typing slips: pairs no word holds.
+std::vector<std::string> letterStrings() {
+  static const std::string letters = platform::cp1252("abcdefghijklmnopqrstuvwxyzáâãàçéêíóôõúüBCDFGHJKLMNPQRSTVWXZ");
+  std::mt19937 draw(21);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line;
+    for (int words = 1 + static_cast<int>(draw() % 3); words > 0; --words) {
+      for (int n = 1 + static_cast<int>(draw() % 6); n > 0; --n) line += letters[draw() % letters.size()];
+      line += ' ';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class DiphoneCoverage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = testing::installedDataFolder();
+    ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
+                            folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
+        << ttsLastError();
+    std::string why;
+    ASSERT_EQ(synth::loadDatabase(folder + "/br4", voice_, why), synth::LoadResult::ok) << why;
+    ttsSetFactors(0.8, 1.0);
+  }
+
+  // The pairs of texts that the voice lacks, each with the first text that asked for it.
+  std::map<std::string, std::string> missingPairs(const std::vector<std::string>& texts) const {
+    std::map<std::string, std::string> missing;
+    for (const std::string& text : texts) {
+      int previous = voice_.phonemeIndex("_");
+      for (const std::string& line : ttsPhoLines(text)) {
+        if (line.empty() || line[0] == ';') continue;
+        const std::string name = line.substr(0, line.find(' '));
+        const int current = voice_.phonemeIndex(name);
+        if (current < 0 || voice_.find(previous, current) == nullptr) {
+          missing.emplace(voice_.phonemes[static_cast<std::size_t>(previous)].name + "-" + name, text);
+        }
+        if (current >= 0) previous = current;
+      }
+    }
+    return missing;
+  }
+
+  synth::VoiceDatabase voice_;
+};
+
+std::string listed(const std::map<std::string, std::string>& missing) {
+  std::string all;
+  for (const auto& [pair, text] : missing) all += pair + " (\"" + platform::cp1252ToUtf8(text) + "\") ";
+  return all;
+}
+
+TEST_F(DiphoneCoverage, TheWordListAndTheReportAskForNoPairTheVoiceLacks) {
+  ASSERT_TRUE(std::ifstream(kWordList)) << kWordList << " is not installed";
+  const auto words = wordListLines();
+  ASSERT_GT(words.size(), 10000u);
+  EXPECT_TRUE(missingPairs(words).empty()) << listed(missingPairs(words));
+  const auto report = reportLines();
+  EXPECT_TRUE(missingPairs(report).empty()) << listed(missingPairs(report));
+}
+
+TEST_F(DiphoneCoverage, FillersBridgeEveryOddPairWithDiphonesOfTheVoice) {
+  const auto odd = letterStrings();
+  EXPECT_TRUE(missingPairs(odd).empty()) << listed(missingPairs(odd));
+  // "RSSI": the strong r meets s only through a filler.
+  const auto rssi = ttsPhoLines("RSSI");
+  EXPECT_NE(std::find(rssi.begin(), rssi.end(), "_ 50"), rssi.end());
+  EXPECT_TRUE(missingPairs({"RSSI"}).empty());
+}
+
+}  // namespace
+}  // namespace korali::tts

@@ -1,7 +1,6 @@
 #include "sapi/Sapi4Voice.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -23,10 +22,12 @@ struct Sapi4State {
   bool audioActive = false;
   std::string outputFile;
   bool toFile = false;
-  std::array<char, kBufferSize> buffer{};
+  std::string trouble;
 };
 
 Sapi4State state;
+// The engine's one text buffer; on the heap, where a write past its end is caught.
+const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBufferSize);
 
 // A text that does not fit the buffer goes over in pieces that do, cut at a blank where
 // there is one, so nothing of it is lost.
@@ -43,10 +44,15 @@ std::vector<std::string_view> piecesThatFit(std::string_view text) {
 }
 
 void handOver(std::string_view piece) {
-  std::memcpy(state.buffer.data(), piece.data(), piece.size());
-  state.buffer[piece.size()] = 0;
+  std::memcpy(buffer.get(), piece.data(), piece.size());
+  buffer[piece.size()] = 0;
   if (state.pendingTexts > 0) console::sleepAndPump(20);
-  if (state.engine->textData(state.buffer.data(), piece.size() + 1, state.bufSink) != 0) sapi4Stop();
+  if (state.engine->textData(buffer.get(), piece.size() + 1, state.bufSink) != 0) sapi4Stop();
+}
+
+bool failStart(const char* whyUtf8) {
+  state.trouble = platform::cp1252(whyUtf8);
+  return false;
 }
 
 }  // namespace
@@ -74,14 +80,16 @@ int TTSNotifySink::AudioStop() {
 bool sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   state.outputFile = outputFile;
   state.toFile = !outputFile.empty();
+  state.trouble.clear();
   if (voice == 0) voice = 1;
   std::unique_ptr<Sapi4Engine> engine = state.next ? std::move(state.next) : makeSystemEngine();
-  if (!engine) return false;
-  const std::size_t count = engine->modes().size();
-  if (count == 0) return false;
+  const std::size_t count = engine ? engine->modes().size() : 0;
+  if (count == 0) return failStart("o motor de fala não pôde começar: faltam os seus dados ou as suas vozes");
   // The enumerator is stepped voice times; past its end the last mode filled stays.
   const std::size_t mode = std::min<std::size_t>(static_cast<std::size_t>(std::max(voice, 1)), count) - 1;
-  if (!engine->select(mode, outputFile, outputDevice(), state.notifySink)) return false;
+  if (!engine->select(mode, outputFile, outputDevice(), state.notifySink)) {
+    return failStart(state.toFile ? "o arquivo da fala não pôde ser criado" : "o dispositivo de som não abriu");
+  }
   if (rate != 0) engine->speedSet(rate);
   if (pitch != 0) engine->pitchSet(static_cast<std::int16_t>(pitch));
   state.engine = std::move(engine);
@@ -119,6 +127,8 @@ void sapi4Finish() {
   state.pendingTexts = 0;
   state.audioActive = false;
 }
+
+std::string sapi4Trouble() { return state.trouble; }
 
 int pendingTexts() { return state.pendingTexts; }
 bool audioActive() { return state.audioActive; }

@@ -18,6 +18,9 @@ bool sapi4IsSpeaking(bool textOnly);
 void sapi4Stop();
 void sapi4Finish();
 
+// Why the last start failed, for the user (code page 1252); empty after a start that worked.
+std::string sapi4Trouble();
+
 int pendingTexts();
 bool audioActive();
 

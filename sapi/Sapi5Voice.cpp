@@ -4,16 +4,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "console/Console.h"
 #include "platform/audio/Audio.h"
 #include "platform/speechd/SpeechDispatcher.h"
 #include "platform/system/Text.h"
+#include "sapi/TextWatch.h"
 
 namespace korali {
 namespace {
@@ -23,16 +22,13 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::uint32_t kStillSpeaking = 2980;
-constexpr auto kHealthWait = milliseconds(2000);
 
-// The texts handed to the service and not yet ended or cancelled. The service reports on
-// its own thread, and may report a text before say() has returned its id.
+// The texts handed to the service and how it reports them. The service reports on its own
+// thread, and may report a text before say() has returned its id.
 struct Outstanding {
   std::mutex mutex;
   std::condition_variable changed;
-  std::map<std::size_t, Clock::time_point> deadlines;
-  std::set<std::size_t> endedEarly;
-  Clock::time_point lastDeadline{};
+  TextWatch watch;
   Sapi5Events events;
 };
 
@@ -40,54 +36,42 @@ Outstanding texts;
 
 void onEvent(speechd::Event event, std::size_t id) {
   std::lock_guard lock(texts.mutex);
+  const auto now = Clock::now();
   if (event == speechd::Event::Begin) {
-    texts.events.begun = Clock::now();
+    texts.events.begun = now;
+    texts.watch.begun(id, now);
     return;
   }
-  if (event == speechd::Event::Cancel) texts.events.cancelled = Clock::now();
-  if (texts.deadlines.erase(id) == 0) texts.endedEarly.insert(id);
+  if (event == speechd::Event::Cancel) texts.events.cancelled = now;
+  texts.watch.ended(id, now);
   texts.changed.notify_all();
-}
-
-// A text queues behind the ones before it; its deadline is a generous guess of how long it
-// takes to say, so that a service that stops sounding cannot keep us waiting for ever.
-void track(std::size_t id, std::size_t length, int serviceRate) {
-  const double speed = std::max(0.3, 1.0 + serviceRate / 100.0 * 2.0);
-  const auto estimate = milliseconds(2000 + static_cast<long>(150.0 * static_cast<double>(length) / speed));
-  std::lock_guard lock(texts.mutex);
-  const bool ended = texts.endedEarly.erase(id) > 0;
-  // Ids only grow: reports of older texts (cancelled after a stop forgot them) are done with.
-  texts.endedEarly.erase(texts.endedEarly.begin(), texts.endedEarly.lower_bound(id));
-  if (ended) return;
-  texts.lastDeadline = std::max(texts.lastDeadline, Clock::now()) + estimate;
-  texts.deadlines[id] = texts.lastDeadline;
 }
 
 void forgetAll() {
   std::lock_guard lock(texts.mutex);
-  texts.deadlines.clear();
-  texts.endedEarly.clear();
-  texts.lastDeadline = {};
+  texts.watch.forget();
 }
 
-// Waits up to `timeout` for every text to end; drops those past their deadline. Returns
-// whether texts remain and whether any was dropped.
-std::pair<bool, bool> waitForEnd(Clock::duration timeout) {
-  std::unique_lock lock(texts.mutex);
-  texts.changed.wait_for(lock, timeout, [] { return texts.deadlines.empty(); });
-  bool overdue = false;
-  const auto now = Clock::now();
-  std::erase_if(texts.deadlines, [&](const auto& entry) {
-    const bool late = entry.second < now;
-    overdue = overdue || late;
-    return late;
-  });
-  return {!texts.deadlines.empty(), overdue};
+// What happened to the service, said after its name.
+std::string aboutTheService(const char* utf8What) {
+  return platform::utf8ToCp1252(speechd::serviceName() + " " + utf8What);
+}
+
+std::string whyNoService() {
+  switch (speechd::failure()) {
+    case speechd::Failure::NoLibrary:
+      return platform::cp1252("a biblioteca do speech-dispatcher (libspeechd2) não está instalada");
+    case speechd::Failure::NoDaemon: return aboutTheService("não está rodando e não pôde ser iniciado");
+    case speechd::Failure::Hung: return aboutTheService("não responde");
+    case speechd::Failure::Gone: return aboutTheService("foi encerrado");
+    case speechd::Failure::None: break;
+  }
+  return aboutTheService("recusou o pedido");
 }
 
 struct InstanceState {
   bool started = false;
-  bool lost = false;
+  std::string trouble;  // why the voice is not heard, empty while it is
   Sapi5Choice choice;
 };
 
@@ -132,34 +116,41 @@ bool selectVoice(int& voice, int& rate, std::string& name) {
   return speechd::setLanguage("pt-BR");
 }
 
-// A service that looks healthy but cannot play begins a text and never ends it.
-bool speaksAtAll() {
-  const int id = speechd::say(" ");
-  if (id < 0) return false;
-  track(static_cast<std::size_t>(id), 1, 0);
-  const bool ended = !waitForEnd(kHealthWait).first;
+// A voice no longer heard: our texts still queued are cancelled, so that none sounds later
+// over the built-in voice, and the reason kept for the user.
+bool lose(InstanceState& s, std::string why, bool cancelQueued) {
+  if (cancelQueued) speechd::cancel();
   forgetAll();
-  return ended;
+  s.trouble = std::move(why);
+  return false;
 }
+
+bool loseService(InstanceState& s) { return lose(s, whyNoService(), false); }
 
 }  // namespace
 
 bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const std::string& outputFile) {
   InstanceState& s = stateOf(instance);
   s = InstanceState{};
-  if (!outputFile.empty() || !speechd::open(onEvent)) return false;
+  forgetAll();
+  if (!outputFile.empty()) {
+    s.trouble = aboutTheService("não grava a fala em arquivo");
+    return false;
+  }
+  if (!speechd::open(onEvent)) return loseService(s);
   if (voice < 1) {
     voice = 1;  // out of range: the first voice, at the normal rate
     rate = 0;
   }
   std::string name;
-  if (!selectVoice(voice, rate, name)) return false;
-  const int serviceRate = std::clamp(rate, -10, 10) * 10;
-  speechd::setRate(serviceRate);
-  if (!speaksAtAll()) {
+  if (!selectVoice(voice, rate, name)) {
+    if (!speechd::isOpen()) return loseService(s);
     speechd::close();
+    s.trouble = aboutTheService("não tem vozes");
     return false;
   }
+  const int serviceRate = std::clamp(rate, -10, 10) * 10;
+  if (!speechd::setRate(serviceRate)) return loseService(s);
   s.choice = {voice, name, serviceRate};
   s.started = true;
   return true;
@@ -167,31 +158,53 @@ bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const s
 
 void sapi5Speak(const Sapi5Instance& instance, const std::string& text) {
   InstanceState& s = stateOf(instance);
+  if (!s.trouble.empty()) return;
   const std::string spoken = text.empty() ? " " : text;
   const int id = speechd::say(platform::cp1252ToUtf8(spoken));
   if (id < 0) {
-    platform::playBell();
-    s.lost = true;
+    if (!speechd::alive()) {
+      loseService(s);
+      return;
+    }
+    platform::playBell();  // the service refused this text
     return;
   }
-  track(static_cast<std::size_t>(id), spoken.size(), s.choice.serviceRate);
+  std::lock_guard lock(texts.mutex);
+  texts.watch.handed(static_cast<std::size_t>(id), spoken.size(), s.choice.serviceRate, Clock::now());
 }
 
 bool sapi5IsSpeaking(const Sapi5Instance& instance) {
-  if (!speechd::alive()) {
-    stateOf(instance).lost = true;
-    forgetAll();
-    return false;
+  InstanceState& s = stateOf(instance);
+  if (!s.started || !s.trouble.empty()) return false;
+  if (!speechd::alive()) return loseService(s);
+  Hearing hearing;
+  bool ask;
+  {
+    std::unique_lock lock(texts.mutex);
+    texts.changed.wait_for(lock, milliseconds(20), [] { return !texts.watch.outstanding(); });
+    const auto now = Clock::now();
+    hearing = texts.watch.hearing(now);
+    ask = texts.watch.askDue(now);
   }
-  const auto [speaking, overdue] = waitForEnd(milliseconds(20));
-  if (overdue) stateOf(instance).lost = true;
-  if (speaking) console::postToConsole(kStillSpeaking);
-  return speaking;
+  if (hearing == Hearing::Mute) {
+    return lose(s, aboutTheService("começou a falar e não terminou; o som não está saindo"), true);
+  }
+  if (hearing == Hearing::Waited) {
+    return lose(s, aboutTheService("não começou a falar em 30 segundos"), true);
+  }
+  if (ask) {
+    if (!speechd::answers()) return loseService(s);
+    std::lock_guard lock(texts.mutex);
+    texts.watch.answered(Clock::now());
+  }
+  if (hearing == Hearing::Idle) return false;
+  console::postToConsole(kStillSpeaking);
+  return true;
 }
 
 bool sapi5Stop(const Sapi5Instance& instance) {
   if (!speechd::cancel()) {
-    stateOf(instance).lost = true;
+    if (stateOf(instance).started && !speechd::alive()) loseService(stateOf(instance));
     return true;
   }
   console::sleepAndPump(50);
@@ -200,17 +213,16 @@ bool sapi5Stop(const Sapi5Instance& instance) {
 }
 
 void sapi5Finish(const Sapi5Instance& instance) {
+  InstanceState& s = stateOf(instance);
   // A voice that is no longer heard has nothing left to wait for.
-  while (!stateOf(instance).lost && sapi5IsSpeaking(instance)) console::sleepAndPump(300);
+  while (sapi5IsSpeaking(instance)) console::sleepAndPump(300);
   forgetAll();
-  speechd::close();
-  stateOf(instance).started = false;
+  // A daemon that took texts and did not play them is not left running, if we started it.
+  speechd::close(!s.trouble.empty());
+  s.started = false;
 }
 
-bool sapi5Lost(const Sapi5Instance& instance) {
-  const InstanceState& s = stateOf(instance);
-  return s.started && s.lost;
-}
+std::string sapi5Trouble(const Sapi5Instance& instance) { return stateOf(instance).trouble; }
 
 std::vector<Sapi5VoiceEntry> sapi5Voices() {
   std::vector<Sapi5VoiceEntry> out;

@@ -28,9 +28,11 @@ bool sapi5IsSpeaking(const Sapi5Instance& instance);
 bool sapi5Stop(const Sapi5Instance& instance);  // true only when the service failed
 void sapi5Finish(const Sapi5Instance& instance);
 
-// True once a started voice stopped being heard: the service went away, or a text outlasted
-// a generous estimate of its length without ending. Cleared by the next start.
-bool sapi5Lost(const Sapi5Instance& instance);
+// Why the voice cannot be heard, in Portuguese (code page 1252), for the user: after a
+// failed start, why it did not start; after a start, why it stopped being heard (the
+// service went away, stopped answering, took a text and never ended it, or kept a text
+// waiting for its turn too long). Empty while all is well; cleared by the next start.
+std::string sapi5Trouble(const Sapi5Instance& instance);
 
 // The voice chosen by the last start, for tests: its position (1 for the service's own
 // Brazilian Portuguese voice), its name when it was chosen from the list, and the rate sent.

@@ -34,19 +34,19 @@ constexpr SpeechServer kSapi5{
 struct ServerEntry {
   ServerKind kind;
   const SpeechServer* server;
-  ServerLostCheck lost;
+  ServerTroubleCheck trouble;
 };
 const ServerEntry kServers[] = {
     {ServerKind::PortugueseTts, &ttsServer(), nullptr},
-    {ServerKind::Sapi4, &kSapi4, nullptr},
-    {ServerKind::Sapi51, &kSapi5<kSapi51>, [] { return sapi5Lost(kSapi51); }},
-    {ServerKind::Sapi54, &kSapi5<kSapi54>, [] { return sapi5Lost(kSapi54); }},
+    {ServerKind::Sapi4, &kSapi4, sapi4Trouble},
+    {ServerKind::Sapi51, &kSapi5<kSapi51>, [] { return sapi5Trouble(kSapi51); }},
+    {ServerKind::Sapi54, &kSapi5<kSapi54>, [] { return sapi5Trouble(kSapi54); }},
 };
 
 void offerServers() {
   for (const ServerEntry& entry : kServers) {
     registerSpeechServer(entry.kind, entry.server);
-    registerServerLostCheck(entry.kind, entry.lost);
+    registerServerTroubleCheck(entry.kind, entry.trouble);
   }
 }
 

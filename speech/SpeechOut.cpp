@@ -10,6 +10,7 @@
 
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
+#include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "settings/ConfigStore.h"
 #include "settings/SettingValues.h"
@@ -126,6 +127,14 @@ void setServerActive(bool active) {
   setServerVoice(active ? &kServerVoice : nullptr);
 }
 
+// What the user chose and why it is not heard, said once: on the console, on standard
+// error and with the built-in voice, which speaks from then on.
+void tellBuiltinVoiceSpeaks(const std::string& what, const std::string& why) {
+  const std::string notice = what + why + platform::cp1252(". Continua a voz interna.");
+  platform::noticeToUser(notice);
+  readWithBuiltinVoice(notice);
+}
+
 void startConfiguredServer() {
   setServerActive(false);
   if (!yesUnlessEmptyOrN(readSetting("TRADUTOR", "SAPI"))) return;
@@ -135,14 +144,20 @@ void startConfiguredServer() {
   const int type = leadingInteger(readSetting("SERVFALA", "TIPOSAPI"));
   if (type != 4 && rate > 10) rate = 0;
   setServerActive(startServer(voice, rate, pitch, type, ""));
+  if (state.serverActive) return;
+  if (const std::string why = serverTrouble(); !why.empty()) {
+    tellBuiltinVoiceSpeaks(platform::cp1252("A voz do sistema não pôde ser usada: "), why);
+  }
 }
 
-// A server whose voice is no longer heard is let go once, and the user told so; the
-// built-in voice speaks from then on.
-void leaveLostServer() {
+// A server whose voice is no longer heard is let go once, and the user told why.
+bool leftLostServer() {
+  const std::string why = serverTrouble();
+  if (why.empty()) return false;
   finishServer();
   setServerActive(false);
-  readWithBuiltinVoice(platform::cp1252("A voz do sistema não está sendo ouvida. Continua a voz interna."));
+  tellBuiltinVoiceSpeaks(platform::cp1252("A voz do sistema parou: "), why);
+  return true;
 }
 
 // A short burst above the silent level followed by silence.
@@ -216,12 +231,11 @@ void speakText(const std::string& text) {
   if (state.serverActive) {
     waitWhileSpeaking();
     if (console::keyPressed()) return;
-    if (!serverLost()) serverSpeak(spoken);
-    if (!serverLost()) {
+    if (!leftLostServer()) serverSpeak(spoken);
+    if (state.serverActive && !leftLostServer()) {
       markPendingSpeech();
       return;
     }
-    leaveLostServer();
   }
   readWithBuiltinVoice(spoken);
 }
@@ -242,6 +256,7 @@ void discardPendingKeys() {
 
 void speechFinish() {
   waitWhileSpeaking();
+  if (state.serverActive) leftLostServer();
   stopSpeech();
   if (state.serverActive) {
     finishServer();

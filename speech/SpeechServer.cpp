@@ -8,7 +8,7 @@ namespace korali {
 namespace {
 
 std::array<const SpeechServer*, 4> registered{};
-std::array<ServerLostCheck, 4> lostChecks{};
+std::array<ServerTroubleCheck, 4> troubleChecks{};
 int currentType = 5;
 
 const SpeechServer* selected() { return registered[static_cast<int>(serverKindForType(currentType))]; }
@@ -32,13 +32,13 @@ void registerSpeechServer(ServerKind kind, const SpeechServer* server) {
   registered[static_cast<int>(kind)] = server;
 }
 
-void registerServerLostCheck(ServerKind kind, ServerLostCheck check) {
-  lostChecks[static_cast<int>(kind)] = check;
+void registerServerTroubleCheck(ServerKind kind, ServerTroubleCheck check) {
+  troubleChecks[static_cast<int>(kind)] = check;
 }
 
-bool serverLost() {
-  const ServerLostCheck check = lostChecks[static_cast<int>(serverKindForType(currentType))];
-  return check != nullptr && check();
+std::string serverTrouble() {
+  const ServerTroubleCheck check = troubleChecks[static_cast<int>(serverKindForType(currentType))];
+  return check != nullptr ? check() : std::string();
 }
 
 void speechServersStart() { currentType = 5; }

@@ -24,11 +24,13 @@ ServerKind serverKindForType(int serverType);  // 3, 4, 54; any other value: SAP
 // Offers a server for its kind; nullptr withdraws it. The server must outlive its use.
 void registerSpeechServer(ServerKind kind, const SpeechServer* server);
 
-// A server whose voice stopped being heard (its service went away) says so through its
-// check; the front door then speaks with the built-in voice.
-using ServerLostCheck = bool (*)();
-void registerServerLostCheck(ServerKind kind, ServerLostCheck check);
-bool serverLost();
+// Why a server's voice cannot be heard, for the user (code page 1252): after a failed
+// start, why it did not start; after a start, why it stopped being heard. Empty while all
+// is well, and for servers that do not tell. The front door then speaks with the built-in
+// voice, and says why.
+using ServerTroubleCheck = std::string (*)();
+void registerServerTroubleCheck(ServerKind kind, ServerTroubleCheck check);
+std::string serverTrouble();
 
 void speechServersStart();  // module start-up: server type 5
 int serverType();

@@ -27,7 +27,8 @@ int onSynthesis(short* wav, int count, espeak_EVENT* events) {
 bool start() {
   if (tried) return rate > 0;
   tried = true;
-  rate = std::max(0, espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0));
+  // Without the option the library ends the whole program when its data cannot be read.
+  rate = std::max(0, espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT));
   if (rate > 0) espeak_SetSynthCallback(onSynthesis);
   return rate > 0;
 }

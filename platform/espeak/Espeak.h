@@ -16,7 +16,8 @@ struct Voice {
   std::string language;    // its first language, e.g. "pt-br"
 };
 
-// Starts the engine once; later calls give the result of the first. False without its data.
+// Starts the engine once; later calls give the result of the first. False without its data
+// (the library's message then on standard error); the program goes on.
 bool start();
 std::uint32_t sampleRate();  // 0 before a successful start
 

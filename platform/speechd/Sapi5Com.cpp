@@ -23,6 +23,7 @@ constexpr int kSapiRateSteps = 10;  // ISpVoice::SetRate takes -10 ... 10
 
 ISpVoice* voice = nullptr;
 std::atomic<Listener> listener{nullptr};
+Failure lastFailure = Failure::None;
 bool comStarted = false;
 HANDLE stopEvents = nullptr;
 std::thread eventReader;
@@ -145,10 +146,13 @@ bool selectFirstVoice(Test test) {
 
 }  // namespace
 
+std::string serviceName() { return "o serviço de fala do Windows"; }
+
 bool open(Listener l) {
   listener.store(l);
   if (voice) return true;
   if (!comStarted) comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  lastFailure = Failure::NoDaemon;
   if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&voice)))) {
     voice = nullptr;
     return false;
@@ -161,10 +165,12 @@ bool open(Listener l) {
     return false;
   }
   eventReader = std::thread(readEvents);
+  lastFailure = Failure::None;
   return true;
 }
 
-void close() {
+// The voice lives in this process: there is no daemon to stop.
+void close(bool) {
   if (eventReader.joinable()) {
     SetEvent(stopEvents);
     eventReader.join();
@@ -182,8 +188,11 @@ void close() {
 
 bool isOpen() { return voice != nullptr; }
 
-// The voice lives in this process: it is there as long as it is open.
+Failure failure() { return lastFailure; }
+
+// The voice lives in this process: it is there, and answers, as long as it is open.
 bool alive() { return voice != nullptr; }
+bool answers() { return voice != nullptr; }
 
 std::vector<Voice> voices() {
   std::vector<Voice> out;

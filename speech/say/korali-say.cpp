@@ -1,5 +1,5 @@
 // korali-say: speaks its arguments (joined by blanks), or else each line of standard input,
-// through the built-in voice exactly as speakText does. Text may be UTF-8 or code page 1252.
+// exactly as speakText does: with the built-in voice, or the speech server the settings choose. Text may be UTF-8 or code page 1252.
 // Standard input is read whole before the console starts: a console that takes its keys
 // from standard input would otherwise see the lines as key presses, which stop speech.
 #include <cstdio>
@@ -17,8 +17,11 @@ const korali::ProgramHelp kHelp{
     "korali-say",
     "[--] [TEXTO...]",
     "Fala o texto dos argumentos (unidos por espaços) ou, sem argumentos, cada linha da\n"
-    "entrada padrão, com a voz embutida. O texto pode ser UTF-8 ou código 1252; um texto\n"
-    "que começa com '-' vem depois de '--'.\n",
+    "entrada padrão, como o detector fala: com a voz embutida ou, com SAPI=S na seção\n"
+    "TRADUTOR do Korali.ini, pelo servidor de fala que SERVFALA/TIPOSAPI escolhe (3 o TTS\n"
+    "português, 5 ou 54 o speech-dispatcher, 4 o espeak-ng). Se esse servidor não puder\n"
+    "ser usado, ou parar, o motivo é dito uma vez e a voz embutida continua. O texto pode\n"
+    "ser UTF-8 ou código 1252; um texto que começa com '-' vem depois de '--'.\n",
     "",
     {korali::kConsoleEnvironment, korali::kSettingsEnvironment},
     "  1  a voz embutida não pôde começar\n"};

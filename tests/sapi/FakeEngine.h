@@ -35,7 +35,12 @@ class FakeEngine : public Sapi4Engine {
   void speedSet(int speed) override { engineLog.speeds.push_back(speed); }
   void pitchSet(std::int16_t pitch) override { engineLog.pitches.push_back(pitch); }
   int textData(const char* data, std::size_t length, TTSBufNotifySink& sink) override {
-    engineLog.texts.push_back(length > 0 && data[length - 1] == 0 ? std::string(data, length - 1) : "<no zero>");
+    // The engine reads its one buffer of 64,000 bytes: the text and its zero fit in it.
+    if (length > 64000) {
+      engineLog.texts.push_back("<longer than the buffer>");
+    } else {
+      engineLog.texts.push_back(length > 0 && data[length - 1] == 0 ? std::string(data, length - 1) : "<no zero>");
+    }
     if (engineLog.failTextData > 0) return engineLog.failTextData;
     sink.TextDataStarted();
     engineLog.sink->AudioStart();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "console/ConsoleTesting.h"
@@ -81,9 +82,18 @@ TEST_F(WithSapi4, AKeyResetsTheEngineAudioWithin100Ms) {
   EXPECT_EQ(pendingTexts(), 0);
 }
 
-class LostService : public testing::StartedVoice {};
+class LostService : public testing::StartedVoice {
+ protected:
+  // What the built-in voice says when the system voice stops being heard for this reason.
+  std::vector<std::string> noticeSaying(const char* utf8Why) {
+    restartRecording();
+    readWithBuiltinVoice(platform::cp1252(std::string("A voz do sistema parou: ") + utf8Why +
+                                          ". Continua a voz interna."));
+    return heard();
+  }
+};
 
-TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysSoOnce) {
+TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysWhyOnce) {
   testing::PrivateSpeechd own(voice.root() + "/config");
   ASSERT_TRUE(own.ready());
   startVoice(serverSettings("5"), {});
@@ -99,9 +109,7 @@ TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysSoOnce) {
   speakLine("Rede tres");
   const auto third = heard();
 
-  restartRecording();
-  readWithBuiltinVoice(platform::cp1252("A voz do sistema não está sendo ouvida. Continua a voz interna."));
-  const auto notice = heard();
+  const auto notice = noticeSaying("o speech-dispatcher foi encerrado");
   readWithBuiltinVoice("Rede dois");
   auto expectedSecond = heard();
   restartRecording();
@@ -109,6 +117,32 @@ TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysSoOnce) {
   EXPECT_FALSE(notice.empty());
   EXPECT_EQ(second, expectedSecond);
   EXPECT_EQ(third, heard());
+}
+
+// A key while the daemon has stopped answering: the stop gives up within seconds, and the
+// next line is the built-in voice's, after the reason.
+TEST_F(LostService, AKeyWhileTheDaemonIsStoppedEndsTheWaitWithinSeconds) {
+  testing::PrivateSpeechd own(voice.root() + "/config");
+  ASSERT_TRUE(own.ready());
+  startVoice(serverSettings("5", "-10"), {});
+  speakLine(longLine());
+  console::sleepAndPump(100);
+  ASSERT_TRUE(isSpeaking());
+  own.stop();
+  console::testing::typeKeys("x");
+  const auto before = Clock::now();
+  while (isSpeaking() && Clock::now() - before < std::chrono::seconds(20)) {
+  }
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+  discardPendingKeys();
+  restartRecording();
+  speakLine("Rede dois");
+  const auto spoken = heard();
+  const auto notice = noticeSaying("o speech-dispatcher não responde");
+  readWithBuiltinVoice("Rede dois");
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(spoken, heard());
+  own.resume();
 }
 
 }  // namespace

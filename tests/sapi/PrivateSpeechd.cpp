@@ -56,13 +56,13 @@ bool answers(const std::string& socketPath) {
 
 }  // namespace
 
-PrivateSpeechd::PrivateSpeechd(const std::string& configHome) {
+PrivateSpeechd::PrivateSpeechd(const std::string& configHome, SpeechdSound sound) {
   // DisableAutoSpawn only keeps a daemon from being started by a client.
   folder_.write("config/speech-dispatcher/speechd.conf",
                 "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
                 "DefaultModule espeak-ng\n"
                 "DefaultLanguage \"pt-BR\"\n"
-                "AudioOutputMethod \"libao\"\n"
+                "AudioOutputMethod \"" + std::string(sound == SpeechdSound::null ? "libao" : "pulse") + "\"\n"
                 "DisableAutoSpawn\n"
                 "LogDir \"" + folder_.file("log") + "\"\n"
                 "LogLevel 4\n");
@@ -75,10 +75,13 @@ PrivateSpeechd::PrivateSpeechd(const std::string& configHome) {
     forbidStarting(configHome);
   }
   // The daemon and its output module have the folder as home and configuration.
-  std::vector<std::string> environment{"HOME=" + folder_.path().string(), "XDG_CONFIG_HOME=" + folder_.file("config")};
+  std::vector<std::string> environment{"HOME=" + folder_.path().string(), "XDG_CONFIG_HOME=" + folder_.file("config"),
+                                       "PULSE_SERVER=unix:" + folder_.file("no-sound-server")};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=")) environment.emplace_back(entry);
+    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=") && !entry.starts_with("PULSE_SERVER=")) {
+      environment.emplace_back(entry);
+    }
   }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
@@ -86,8 +89,9 @@ PrivateSpeechd::PrivateSpeechd(const std::string& configHome) {
   char program[] = "speech-dispatcher";
   char single[] = "-s";
   char timeout[] = "-t";
-  // Left behind by a test that dies, it ends itself once no client has come for a while.
-  char idle[] = "30";
+  // Left behind by a test that dies, it ends itself once no client has come for a while;
+  // long enough for a suite's daemon to outlast the tests between those that use it.
+  char idle[] = "300";
   char* argv[] = {program, single, timeout, idle, nullptr};
   if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) {
     pid_ = -1;
@@ -108,6 +112,20 @@ int PrivateSpeechd::countInLog(const std::string& line) const {
   int count = 0;
   for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
   return count;
+}
+
+void PrivateSpeechd::stop() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void PrivateSpeechd::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
+bool processRuns(pid_t pid) {
+  const std::string stat = readFileAt("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 void PrivateSpeechd::kill() {

@@ -14,9 +14,13 @@
 
 namespace korali::testing {
 
+// How the daemon's sound goes out: to the null driver (begin and end sent normally), or to a
+// sound server that is not there, as on a machine without sound (begin sent, never end).
+enum class SpeechdSound { null, missing };
+
 class PrivateSpeechd {
  public:
-  explicit PrivateSpeechd(const std::string& configHome = "");
+  explicit PrivateSpeechd(const std::string& configHome = "", SpeechdSound sound = SpeechdSound::null);
   ~PrivateSpeechd();
   PrivateSpeechd(const PrivateSpeechd&) = delete;
   PrivateSpeechd& operator=(const PrivateSpeechd&) = delete;
@@ -24,6 +28,9 @@ class PrivateSpeechd {
   bool ready() const { return ready_; }
   void kill();  // at once, as a crash would
   void killOutputModule();
+  void stop();    // SIGSTOP: it keeps its socket and answers nothing
+  void resume();
+  std::string socketPath() const { return folder_.file("run/speech-dispatcher/speechd.sock"); }
   const TempFolder& folder() const { return folder_; }
   int countInLog(const std::string& line) const;
   int textsSpoken() const { return countInLog("Module speak!"); }
@@ -35,6 +42,9 @@ class PrivateSpeechd {
   pid_t pid_ = -1;
   bool ready_ = false;
 };
+
+// Whether a process with this number still runs (and is not a zombie).
+bool processRuns(pid_t pid);
 
 // Points the environment at the daemon of the folder (none when the folder is not a
 // PrivateSpeechd's), and at a configuration folder (the given one, else one in the folder)

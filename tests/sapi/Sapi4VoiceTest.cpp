@@ -91,6 +91,25 @@ TEST_F(Sapi4Rules, ATextTooLongForTheBufferGoesOverInPiecesCutAtBlanks) {
   EXPECT_EQ(joined, text);
 }
 
+// Around the buffer's size: the longest text that fits with its zero is 63,999 bytes.
+TEST_F(Sapi4Rules, TextsAtTheBuffersSizeFitWithTheirZero) {
+  start();
+  struct Case {
+    std::size_t length;
+    std::size_t pieces;
+  };
+  for (const Case& c : {Case{63999, 1}, Case{64000, 2}, Case{64001, 2}}) {
+    testing::engineLog.texts.clear();
+    std::string text(c.length, 'a');
+    text[c.length / 2] = ' ';  // one blank to cut at
+    sapi4Speak(text);
+    ASSERT_EQ(testing::engineLog.texts.size(), c.pieces) << c.length;
+    std::string joined;
+    for (const auto& piece : testing::engineLog.texts) joined += piece;
+    EXPECT_EQ(joined, text) << c.length;
+  }
+}
+
 TEST_F(Sapi4Rules, TextOnlyIgnoresAudioStillSoundingAndStopClearsBoth) {
   start();
   sapi4Speak("Rede segura");
@@ -194,6 +213,21 @@ TEST_F(EspeakEngineTest, WritesAWaveFileThroughTheFileDestination) {
   EXPECT_EQ(image.format, (platform::AudioFormat{22050, 16, 1}));
   EXPECT_EQ(image.length, bytes.size() - 44);
   EXPECT_TRUE(audible(std::vector<std::uint8_t>(image.samples, image.samples + image.length)));
+}
+
+// Read as markup, the break would add nine seconds of silence.
+TEST_F(EspeakEngineTest, MarkupIsReadAsText) {
+  testing::TempFolder folder("sapi4");
+  const std::string file = folder.file("fala.wav");
+  ASSERT_TRUE(sapi4Start(1, 0, 0, file));
+  sapi4Speak("Rede <break time=\"9s\"/> segura");
+  sapi4Finish();
+  const std::string bytes = folder.read("fala.wav");
+  platform::WaveImage image;
+  ASSERT_TRUE(platform::parseWaveImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image));
+  const double seconds = static_cast<double>(image.length) / (2.0 * image.format.sampleRate);
+  EXPECT_GT(seconds, 1.0);  // the words inside the tag are said too
+  EXPECT_LT(seconds, 6.0);
 }
 
 TEST_F(EspeakEngineTest, AFileThatCannotBeWrittenFailsTheStart) {

@@ -9,7 +9,9 @@
 #include "platform/messages/MessageQueue.h"
 #include "sapi/Sapi5Voice.h"
 #include "speech/SpeechServer.h"
+#include "platform/system/Text.h"
 #include "tests/sapi/PrivateSpeechd.h"
+#include "tests/sapi/SsipClient.h"
 #include "tests/support/Environment.h"
 
 namespace korali {
@@ -18,11 +20,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Long enough to keep the voice busy for seconds, also with a sound output that is not paced.
-std::string longText() {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Rede segura, sinal de setenta por cento, autenticação aberta. ";
-  return text;
+std::string longText() { return testing::longSpeech(40); }
+
+// The reason the voice gives for not being heard holds these words.
+bool troubleSays(const Sapi5Instance& instance, const char* utf8Words) {
+  return sapi5Trouble(instance).find(platform::cp1252(utf8Words)) != std::string::npos;
 }
 
 // Polls as the dispatcher does, up to the limit; the time it took for speech to end.
@@ -86,6 +88,43 @@ TEST_P(Sapi5, VoiceNumbersOutOfRangeTakeTheFirstVoiceAtTheNormalRate) {
   }
 }
 
+// The service lists every voice also with each of its variants ("Portuguese (Brazil)+Adam"):
+// VOZ counts voices, so 2 is another voice, not the first one's first variant.
+TEST_P(Sapi5, VoiceNumbersCountVoicesNotTheirVariants) {
+  ASSERT_TRUE(sapi5Start(instance(), 1, 0, 0, ""));
+  const auto voices = sapi5Voices();
+  ASSERT_GT(voices.size(), 2u);
+  EXPECT_LT(voices.size(), 1000u);  // some hundred voices, not their 13,000 variants
+  for (const auto& v : voices) EXPECT_EQ(v.name.find('+'), std::string::npos) << v.name;
+  ASSERT_TRUE(sapi5Start(instance(), 2, 0, 0, ""));
+  EXPECT_EQ(sapi5Choice(instance()).name, voices[1].name);
+  EXPECT_FALSE(voices[1].name.starts_with(voices[0].name));
+}
+
+// Our texts queue at message priority: they wait for a screen reader's (also message
+// priority) and never cut it short, they stop what another program says at text
+// priority, and each of ours is spoken, none cancelled by the next.
+TEST_P(Sapi5, OurTextsTakeTheirTurnByPriority) {
+  struct Case {
+    const char* otherPriority;
+    int otherReport;  // how the other program's long text ends
+  };
+  for (const Case& c : {Case{"message", 702}, Case{"text", 703}, Case{"notification", 703}}) {
+    testing::SsipClient other(daemon->socketPath(), c.otherPriority);
+    ASSERT_TRUE(other.connected());
+    ASSERT_TRUE(sapi5Start(instance(), 1, 0, 0, ""));
+    const int theirs = other.say(testing::longSpeech(20));
+    ASSERT_TRUE(other.waitFor(theirs, 701, milliseconds(5000))) << c.otherPriority;
+    const int spokenBefore = daemon->textsSpoken();
+    sapi5Speak(instance(), "Rede um");
+    sapi5Speak(instance(), "Rede dois");
+    EXPECT_TRUE(endsWithin(milliseconds(15000))) << c.otherPriority;
+    ASSERT_TRUE(other.waitFor(theirs, c.otherReport, milliseconds(15000))) << c.otherPriority;
+    EXPECT_EQ(daemon->textsSpoken() - spokenBefore, 2) << c.otherPriority;
+    EXPECT_EQ(sapi5Trouble(instance()), "") << c.otherPriority;
+  }
+}
+
 TEST_P(Sapi5, EveryTextIsSpokenAndEndsEvenEmptyOrLookingLikeMarkup) {
   ASSERT_TRUE(sapi5Start(instance(), 1, 0, 0, ""));
   const int spokenBefore = daemon->textsSpoken();
@@ -94,7 +133,7 @@ TEST_P(Sapi5, EveryTextIsSpokenAndEndsEvenEmptyOrLookingLikeMarkup) {
     EXPECT_TRUE(endsWithin(milliseconds(5000))) << text;
   }
   EXPECT_EQ(daemon->textsSpoken() - spokenBefore, 3);
-  EXPECT_FALSE(sapi5Lost(instance()));
+  EXPECT_EQ(sapi5Trouble(instance()), "");
 }
 
 // Read as markup, the text would sound as long as "Rede"; read literally, the words inside
@@ -147,37 +186,73 @@ TEST(Sapi5Service, StartFailsWithinTwoSecondsWhenNoServiceRunsOrMayStart) {
   const auto before = Clock::now();
   EXPECT_FALSE(sapi5Start(kSapi51, 1, 0, 0, ""));
   EXPECT_LT(Clock::now() - before, milliseconds(2000));
+  EXPECT_TRUE(troubleSays(kSapi51, "não está rodando")) << sapi5Trouble(kSapi51);
   EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
 }
 
-TEST(Sapi5Service, AServiceKilledMidSpeechEndsTheSpeechAndIsReportedLost) {
+TEST(Sapi5Service, AServiceKilledMidSpeechEndsTheSpeechAndIsReportedGone) {
   testing::PrivateSpeechd own;
   ASSERT_TRUE(own.ready());
   ASSERT_TRUE(sapi5Start(kSapi51, 1, -10, 0, ""));
   sapi5Speak(kSapi51, longText());
   ASSERT_TRUE(sapi5IsSpeaking(kSapi51));
-  EXPECT_FALSE(sapi5Lost(kSapi51));
+  EXPECT_EQ(sapi5Trouble(kSapi51), "");
   own.kill();
   // Texts to a daemon that has gone away are refused, and do not end the program.
   for (int i = 0; i < 3; ++i) sapi5Speak(kSapi51, "Rede aberta");
-  EXPECT_TRUE(sapi5Lost(kSapi51));
+  EXPECT_TRUE(troubleSays(kSapi51, "foi encerrado")) << sapi5Trouble(kSapi51);
   EXPECT_LT(timeToEnd(kSapi51, milliseconds(5000)), milliseconds(1000));
   sapi5Finish(kSapi51);
 }
 
-// A daemon whose output module died takes texts and never ends them.
-TEST(Sapi5Service, ATextThatNeverEndsIsBoundByAnEstimateOfItsLength) {
-  testing::PrivateSpeechd own;
+// A daemon without a sound device begins a text and never ends it: the text's own deadline
+// from its begin (2.3 s for "um") bounds the wait.
+TEST(Sapi5Service, ATextBegunAndNeverEndedIsBoundByAnEstimateOfItsLength) {
+  testing::PrivateSpeechd own("", testing::SpeechdSound::missing);
   ASSERT_TRUE(own.ready());
   ASSERT_TRUE(sapi5Start(kSapi51, 1, 0, 0, ""));
-  own.killOutputModule();
-  std::this_thread::sleep_for(milliseconds(200));
   sapi5Speak(kSapi51, "um");
-  const auto took = timeToEnd(kSapi51, milliseconds(8000));
-  EXPECT_GT(took, milliseconds(1500));
-  EXPECT_LT(took, milliseconds(8000));
-  EXPECT_TRUE(sapi5Lost(kSapi51));
+  const auto took = timeToEnd(kSapi51, milliseconds(15000));
+  EXPECT_GT(took, milliseconds(2000));
+  EXPECT_LT(took, milliseconds(15000));
+  EXPECT_TRUE(troubleSays(kSapi51, "não terminou")) << sapi5Trouble(kSapi51);
   sapi5Finish(kSapi51);
+}
+
+// A daemon stopped (SIGSTOP) keeps its socket and answers nothing: at the start, in the
+// middle of a text and at a stop, the voice gives up within a few seconds.
+TEST(Sapi5Service, ADaemonThatStopsAnsweringIsGivenUpWithinSeconds) {
+  testing::PrivateSpeechd own;
+  ASSERT_TRUE(own.ready());
+  own.stop();
+  auto before = Clock::now();
+  EXPECT_FALSE(sapi5Start(kSapi51, 1, 0, 0, ""));
+  EXPECT_LT(Clock::now() - before, milliseconds(10000));
+  EXPECT_TRUE(troubleSays(kSapi51, "não responde")) << sapi5Trouble(kSapi51);
+  own.resume();
+
+  for (const bool stopAfter : {false, true}) {
+    ASSERT_TRUE(sapi5Start(kSapi51, 1, -10, 0, "")) << stopAfter;
+    sapi5Speak(kSapi51, longText());
+    ASSERT_TRUE(sapi5IsSpeaking(kSapi51));
+    own.stop();
+    before = Clock::now();
+    if (stopAfter) {
+      EXPECT_TRUE(sapi5Stop(kSapi51));
+    } else {
+      EXPECT_LT(timeToEnd(kSapi51, milliseconds(15000)), milliseconds(10000));
+    }
+    EXPECT_LT(Clock::now() - before, milliseconds(10000)) << stopAfter;
+    EXPECT_TRUE(troubleSays(kSapi51, "não responde")) << sapi5Trouble(kSapi51);
+    EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
+    sapi5Finish(kSapi51);
+    // Going on later, the daemon does not speak the text it was given: it was cancelled.
+    own.resume();
+    std::this_thread::sleep_for(milliseconds(500));
+    const long played = own.samplesPlayed();
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_EQ(own.samplesPlayed(), played) << stopAfter;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Instances, Sapi5, ::testing::Values(&kSapi51, &kSapi54),

@@ -11,19 +11,26 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip
+.PHONY: deps run-deps windows-deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-deps:
+# Every package a build needs, the Windows one's included; make run and the Linux build need
+# only the first list.
+deps: run-deps windows-deps
+
+run-deps:
 	@tools/install-packages.sh --list debian-packages.txt
 
-test-deps: deps
+windows-deps:
+	@tools/install-packages.sh --list debian-packages-windows.txt
+
+test-deps: run-deps
 	@tools/install-packages.sh --list debian-packages-test.txt
 
-configure: deps
+configure: run-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING) $(CMAKE_ARGS)
 
 build: TESTING = -DBUILD_TESTING=ON
@@ -46,7 +53,7 @@ run: configure
 # mingw-w64; the voices are the ones the Linux build in BUILD generates.
 WIN_BUILD ?= build-win32
 WIN_CMAKE_ARGS ?= -DBUILD_TESTING=OFF
-windows: configure
+windows: windows-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target korali_voice korali_data korali_br4
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKORALI_GENERATED_DATA=$(abspath $(BUILD))/share/korali $(WIN_CMAKE_ARGS)

@@ -1,7 +1,9 @@
 #include "braille/BrailleClient.h"
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <utility>
 
 #include "platform/net/SocketOwner.h"
 #include "platform/net/Tcp.h"
@@ -24,6 +26,18 @@ std::chrono::steady_clock::time_point lastTry{};
 bool lost = false;     // the link was up and went: its return is said
 bool refusing = false;  // a server of another user was refused, which is said once
 int port = 0;           // 0 until the first try
+
+// A connection made before the window came, and the walk of the process list that tells
+// whether the braille server is running, going on meanwhile (prepareBrailleLink).
+platform::SocketHandle preparedLink = platform::kNoSocket;
+std::future<bool> serverSeen;
+
+void dropPreparedLink() {
+  platform::closeSocket(preparedLink);
+  preparedLink = platform::kNoSocket;
+  if (serverSeen.valid()) serverSeen.wait();
+  serverSeen = {};
+}
 
 void loseLink() {
   platform::closeSocket(link);
@@ -55,12 +69,36 @@ int braillePort() {
 
 bool brailleLinkUp() { return link != platform::kNoSocket; }
 
+void prepareBrailleLink() {
+  if (brailleLinkUp() || preparedLink != platform::kNoSocket) return;
+  if (port == 0) port = braillePort();  // the settings as they are when the console starts
+  preparedLink = platform::connectLoopback(static_cast<std::uint16_t>(port));
+  if (preparedLink == platform::kNoSocket) return;
+  serverSeen = std::async(std::launch::async, [] { return platform::isProcessRunning(kServerProgram); });
+}
+
+// The connection is tried before the process list is looked at: a refused one costs next to
+// nothing, while the list of processes (some milliseconds) is walked only when something
+// listens, and, for a link prepared at the console's start, while the program starts.
 void openBrailleLink() {
   lastTry = std::chrono::steady_clock::now();
-  if (brailleLinkUp() || !platform::isProcessRunning(kServerProgram)) return;
-  if (port == 0) port = braillePort();  // the settings as they were when the window came
-  link = platform::connectLoopback(static_cast<std::uint16_t>(port));
-  if (brailleLinkUp() && platform::peerUser(link) != platform::ownUser()) refuseServer();
+  if (brailleLinkUp()) return;
+  bool serverRunning = false;
+  if (preparedLink != platform::kNoSocket) {
+    link = std::exchange(preparedLink, platform::kNoSocket);
+    serverRunning = serverSeen.get();
+  } else {
+    if (port == 0) port = braillePort();  // the settings as they were when the window came
+    link = platform::connectLoopback(static_cast<std::uint16_t>(port));
+    if (!brailleLinkUp()) return;
+    serverRunning = platform::isProcessRunning(kServerProgram);
+  }
+  if (!serverRunning) {
+    platform::closeSocket(link);
+    link = platform::kNoSocket;
+  } else if (platform::peerUser(link) != platform::ownUser()) {
+    refuseServer();
+  }
 }
 
 void keepBrailleLink() {
@@ -83,6 +121,7 @@ bool sendBrailleLine(std::string_view text) {
 }
 
 void closeBrailleLink() {
+  dropPreparedLink();
   platform::closeSocket(link);
   link = platform::kNoSocket;
   lost = false;

@@ -1,7 +1,8 @@
 // The braille link: sends every changed console row to the local braille server over TCP,
 // one CR LF line per row. One-way; main thread.
 //
-// The server is the program "tactimo", found among the running processes; its port is the
+// The server is the program "tactimo" listening on the port, found among the running
+// processes once the connection is made (a refused one never walks the list); its port is the
 // setting BRAILLE / PORTA of the settings file (default 80), read when the link is opened.
 #pragma once
 
@@ -10,6 +11,10 @@
 namespace korali {
 
 bool brailleLinkUp();
+
+// Called when the console starts: connects already, and looks for the server in the
+// background, so that the window's openBrailleLink need not wait for the process list.
+void prepareBrailleLink();
 
 // Tried when the console window is created; sets brailleLinkUp on success. No server is not
 // reported. A server whose socket belongs to another user is left at once, before any row,

@@ -21,8 +21,9 @@ function(korali_program name)
 endfunction()
 
 # A program links the SDL window and sound device, or, with NO_WINDOW (a tool that opens no
-# window and plays nothing), their absence: it then loads none of SDL's shared libraries.
-# On Windows the window is GDI's and the sound device waveOut's.
+# window and plays nothing), their absence. Either way SDL's libraries are loaded only when
+# the window or SDL sound is chosen (platform/sdl). On Windows the window is GDI's and the
+# sound device waveOut's.
 function(korali_link_window name no_window)
   if(WIN32 AND no_window)
     target_link_libraries(${name} PRIVATE korali_platform_no_gdi_console korali_platform_no_waveout_audio)

@@ -145,6 +145,7 @@ void consoleStart() {
   waveDoneHandler = nullptr;
   bindStandardStreams();
   startConsoleNotices();
+  prepareBrailleLink();
   title = programTitle();
   static const bool exitStepInstalled = std::atexit(exitStep) == 0;
   (void)exitStepInstalled;

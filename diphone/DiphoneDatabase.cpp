@@ -44,8 +44,7 @@ std::string name;
 std::string letters;
 std::string diphones;
 std::vector<DiphoneIndexEntry> index;
-std::ifstream sampleFile;
-std::uint64_t sampleFileSize = 0;
+std::vector<unsigned char> sampleBytes;  // the whole sample file, read when it is opened
 bool databaseOpen = false;
 int cut = 400;
 int minimum = 0;
@@ -179,9 +178,11 @@ bool openDatabase() {
   if (!platform::directoryExists(diphones)) return false;
   diphones = withSeparator(diphones);
   if (!loadIndex(diphones + name + ".IND")) return false;
-  sampleFile.open(platform::hostPath(diphones + name + ".DIF"), std::ios::binary);
+  std::ifstream sampleFile(platform::hostPath(diphones + name + ".DIF"), std::ios::binary);
   if (!sampleFile) return false;
-  sampleFileSize = remainingBytes(sampleFile);
+  sampleBytes.resize(static_cast<std::size_t>(remainingBytes(sampleFile)));
+  sampleFile.read(reinterpret_cast<char*>(sampleBytes.data()), static_cast<std::streamsize>(sampleBytes.size()));
+  sampleBytes.resize(static_cast<std::size_t>(sampleFile.gcount()));
   databaseOpen = true;
   return true;
 }
@@ -189,9 +190,8 @@ bool openDatabase() {
 void closeDatabase() {
   index.clear();
   index.shrink_to_fit();
-  if (sampleFile.is_open()) sampleFile.close();
-  sampleFile.clear();
-  sampleFileSize = 0;
+  sampleBytes.clear();
+  sampleBytes.shrink_to_fit();
   databaseOpen = false;
 }
 
@@ -222,17 +222,13 @@ bool appendDiphone(const std::string& key, int mode, double factor) {
   long count = std::max(0L, static_cast<long>(static_cast<double>(kept) * factor + 1e-9));
   if (probing) return true;
   // Samples an index places past the end of the sample file do not exist; they are left out.
-  std::uint64_t inFile = entry->position < sampleFileSize ? sampleFileSize - entry->position : 0;
-  std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(entry->samples, inFile));
+  const std::size_t inFile = entry->position < sampleBytes.size() ? sampleBytes.size() - entry->position : 0;
+  const std::size_t available = std::min<std::size_t>(entry->samples, inFile);
   std::size_t wanted = std::min(static_cast<std::size_t>(count), available);
-  std::vector<unsigned char> samples(std::min(available, wanted + kCrossingAfter));
-  sampleFile.clear();
-  sampleFile.seekg(static_cast<std::streamoff>(entry->position));
-  sampleFile.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
-  samples.resize(static_cast<std::size_t>(sampleFile.gcount()));
-  if (wanted > samples.size()) wanted = samples.size();
-  if (wanted < samples.size()) wanted = cutAtCrossing(samples.data(), wanted, samples.size());
-  appendBytes(samples.data(), wanted);
+  const unsigned char* samples = sampleBytes.data() + (inFile > 0 ? entry->position : 0);
+  const std::size_t readable = std::min(available, wanted + kCrossingAfter);
+  if (wanted < readable) wanted = cutAtCrossing(samples, wanted, readable);
+  if (wanted > 0) appendBytes(samples, wanted);
   return true;
 }
 

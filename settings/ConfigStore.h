@@ -1,6 +1,7 @@
 // The configuration store: where Korali.ini lives for this user, string settings with
 // path macros, defaults written back, and the legacy copy in the Windows folder.
-// Main thread; nothing is cached, every call sees the file as it is on disk.
+// Main thread; every call sees the file as it is on disk (a read is kept only until the file
+// changes, platform/system/Files.h).
 #pragma once
 
 #include <string>

@@ -205,6 +205,8 @@ int playOpenFile(WavFile& file) {
 
 }  // namespace
 
+void prepareSoundDevice() { platform::prepareAudio(); }
+
 void wavPlayerStart() {
   player.fastPlay = false;
   player.cutSpeech = false;

@@ -12,6 +12,9 @@
 namespace korali {
 
 void wavPlayerStart();
+// For a program about to speak: the sound device's libraries start loading in the background,
+// so that the first sound need not wait for them.
+void prepareSoundDevice();
 void wavPlayerStop();
 
 int playFile(const std::string& path);  // 0 played or cut by a key, -1 unusable file, else device error

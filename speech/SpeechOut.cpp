@@ -207,6 +207,7 @@ void speechOutStop() {
 }
 
 void speechStart(int speed, const std::string& clipsFolder) {
+  prepareSoundDevice();
   if (magnificationLevel() != 0) console::ensureConsoleWindow();
   applyLegacySetting();
   applySynthesizerSettings(chooseSpeed(speed));

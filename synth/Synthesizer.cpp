@@ -211,7 +211,7 @@ void Synthesizer::addFrame(const Diphone& d, double sourcePosition, bool onMark,
     sum_.resize(needed, 0.0f);
     weight_.resize(needed, 0.0f);
   }
-  const int16_t* samples = db_->samples.data() + d.sampleOffset;
+  const int16_t* samples = db_->samplesOf(d).data();
   for (int64_t i = low; i <= high; ++i) {
     const std::size_t at = static_cast<std::size_t>(i - accBase_);
     const float w = window_[static_cast<std::size_t>(i - center + period_)];

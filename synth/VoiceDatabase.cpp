@@ -1,9 +1,39 @@
 #include "synth/VoiceDatabase.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 namespace korali::synth {
+
+class VoiceDatabase::SampleFile {
+ public:
+  SampleFile(std::FILE* file, uint64_t start, uint64_t count) : file_(file), start_(start), count_(count) {}
+  ~SampleFile() { std::fclose(file_); }
+  SampleFile(const SampleFile&) = delete;
+  SampleFile& operator=(const SampleFile&) = delete;
+
+  uint64_t count() const { return count_; }
+
+  // Little-endian host; a short read leaves zeros.
+  std::span<const int16_t> samples(uint32_t offset, uint32_t count) {
+    std::vector<int16_t>& kept = read_[uint64_t{offset} << 32 | count];
+    if (kept.empty() && count > 0) {
+      kept.assign(count, 0);
+      const auto at = static_cast<long>(start_ + uint64_t{offset} * 2);
+      if (std::fseek(file_, at, SEEK_SET) == 0) (void)std::fread(kept.data(), 2, count, file_);
+    }
+    return kept;
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t start_;  // where the samples begin in the file
+  uint64_t count_;
+  std::map<uint64_t, std::vector<int16_t>> read_;  // by sample offset and count
+};
+
 namespace {
 
 constexpr char kMagic[8] = {'K', 'O', 'R', 'D', 'I', 'P', 'H', '1'};
@@ -51,7 +81,7 @@ bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
   const std::string name = "o difone " + std::to_string(d.left) + "-" + std::to_string(d.right);
   if (d.left >= db.phonemes.size() || d.right >= db.phonemes.size()) {
     why = name + " cita um fonema que não existe";
-  } else if (uint64_t{d.sampleOffset} + d.sampleCount > db.samples.size()) {
+  } else if (uint64_t{d.sampleOffset} + d.sampleCount > db.sampleCount()) {
     why = name + " sai das amostras";
   } else if (!(d.start <= d.boundary && d.boundary <= d.stop && d.stop <= d.sampleCount)) {
     why = name + " tem os pontos de corte fora de ordem";
@@ -70,12 +100,21 @@ bool checkDiphone(const VoiceDatabase& db, const Diphone& d, std::string& why) {
   return false;
 }
 
-bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
-  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+// Reads count bytes at the file's position into out; false when fewer are there.
+bool readBytes(std::FILE* file, std::size_t count, std::string& out) {
+  out.assign(count, '\0');
+  return std::fread(out.data(), 1, count, file) == count;
+}
+
+// The header and the tables are read and checked; the samples stay in the file, whose size
+// must be what the header says.
+bool parse(std::FILE* file, uint64_t fileSize, VoiceDatabase& db, std::string& why) {
+  std::string header;
+  if (!readBytes(file, kHeaderSize, header) || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
     why = "não é uma voz (não começa por KORDIPH1)";
     return false;
   }
-  Cursor in{reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof kMagic};
+  Cursor in{reinterpret_cast<const unsigned char*>(header.data()) + sizeof kMagic};
   const uint32_t version = in.u32();
   db.sampleRate = in.u32();
   db.period = in.u32();
@@ -91,14 +130,20 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
     why = "o cabeçalho tem valores impossíveis";
     return false;
   }
-  const uint64_t expected = kHeaderSize + uint64_t{infoLength} + uint64_t{phonemeCount} * kPhonemeSize +
-                            uint64_t{diphoneCount} * kDiphoneSize + uint64_t{markCount} * 4 +
-                            uint64_t{sampleCount} * 2;
-  if (expected != bytes.size()) {
-    why = "o arquivo tem " + std::to_string(bytes.size()) + " bytes e o cabeçalho diz " + std::to_string(expected) +
+  const uint64_t samplesAt = kHeaderSize + uint64_t{infoLength} + uint64_t{phonemeCount} * kPhonemeSize +
+                             uint64_t{diphoneCount} * kDiphoneSize + uint64_t{markCount} * 4;
+  const uint64_t expected = samplesAt + uint64_t{sampleCount} * 2;
+  if (expected != fileSize) {
+    why = "o arquivo tem " + std::to_string(fileSize) + " bytes e o cabeçalho diz " + std::to_string(expected) +
           " (arquivo cortado ou emendado)";
     return false;
   }
+  std::string tables;
+  if (!readBytes(file, static_cast<std::size_t>(samplesAt - kHeaderSize), tables)) {
+    why = "o arquivo não pôde ser lido";
+    return false;
+  }
+  in.at = reinterpret_cast<const unsigned char*>(tables.data());
   db.info.assign(reinterpret_cast<const char*>(in.at), infoLength);
   in.at += infoLength;
   for (uint32_t i = 0; i < phonemeCount; ++i) {
@@ -125,8 +170,7 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
   }
   db.marks.resize(markCount);
   for (uint32_t& mark : db.marks) mark = in.u32();
-  db.samples.resize(sampleCount);
-  std::memcpy(db.samples.data(), in.at, std::size_t{sampleCount} * 2);  // little-endian host
+  db.file = std::make_shared<VoiceDatabase::SampleFile>(file, samplesAt, sampleCount);
   for (const Diphone& d : db.diphones) {
     if (!checkDiphone(db, d, why)) return false;
   }
@@ -147,6 +191,13 @@ bool parse(const std::string& bytes, VoiceDatabase& db, std::string& why) {
 }
 
 }  // namespace
+
+std::span<const int16_t> VoiceDatabase::samplesOf(const Diphone& d) const {
+  if (file) return file->samples(d.sampleOffset, d.sampleCount);
+  return std::span<const int16_t>(samples).subspan(d.sampleOffset, d.sampleCount);
+}
+
+uint64_t VoiceDatabase::sampleCount() const { return file ? file->count() : samples.size(); }
 
 int VoiceDatabase::phonemeIndex(std::string_view name) const {
   for (std::size_t i = 0; i < phonemes.size(); ++i) {
@@ -176,23 +227,23 @@ void VoiceDatabase::index() {
 
 LoadResult loadDatabase(const std::string& path, VoiceDatabase& out, std::string& why) {
   out = VoiceDatabase{};
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
     why = "o arquivo não existe ou não pôde ser aberto";
     return LoadResult::cannotOpen;
   }
-  const std::streamoff size = file.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxSamples * 3) {
-    why = "o arquivo não pôde ser lido";
-    return LoadResult::badFormat;
-  }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  file.seekg(0);
-  if (!file.read(bytes.data(), size)) {
+  // Unbuffered: each diphone is one read of its own, and a buffer would only copy it twice.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
     why = "o arquivo não pôde ser lido";
     return LoadResult::cannotOpen;
   }
-  if (!parse(bytes, out, why)) {
+  // The file is the samples' from here on, once parse has handed it over.
+  const bool parsed = parse(file, static_cast<uint64_t>(size), out, why);
+  if (!out.file) std::fclose(file);
+  if (!parsed) {
     out = VoiceDatabase{};
     return LoadResult::badFormat;
   }

@@ -1,8 +1,11 @@
 // The diphone voice database: phonemes, diphones cut between phoneme middles, their samples
-// and pitch marks. One file, read whole and checked before use; the builder writes it.
+// and pitch marks. One file, checked whole before use; the builder writes it. Not shared
+// between threads: a loaded database reads samples when they are first asked for.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +37,16 @@ struct VoiceDatabase {
   std::vector<Phoneme> phonemes;
   std::vector<Diphone> diphones;
   std::vector<uint32_t> marks;  // pitch marks of every diphone, ascending within each
-  std::vector<int16_t> samples;
+  std::vector<int16_t> samples;  // of a database made in memory (a builder's, a test's)
+
+  // A loaded database leaves its samples in the file and reads a diphone's when they are
+  // first asked for: a text needs a few of its diphones. A diphone whose samples can no
+  // longer be read (the file changed) is silent.
+  class SampleFile;
+  std::shared_ptr<SampleFile> file;  // null for a database made in memory
+
+  std::span<const int16_t> samplesOf(const Diphone& d) const;
+  uint64_t sampleCount() const;
 
   // Built by loadDatabase/index(): diphone of each phoneme pair, -1 when absent.
   std::vector<int32_t> pairIndex;

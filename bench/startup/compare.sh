@@ -1,45 +1,125 @@
 #!/usr/bin/env bash
-# Side by side with espeak-ng: a process that says one line, from its start to its end with
-# the sound going nowhere (an upper bound of its start to first sound; korali-say with the
-# null device, espeak-ng writing its samples to /dev/null), the shared libraries it loads,
-# and its peak resident memory. The built-in voice of the build folder, private settings.
-# bench/startup/compare.sh [BUILD]
+# Start-up side by side with espeak-ng pt-br, in one run: one word into a WAV as a whole
+# process (medians of paired runs, ours and espeak-ng's in turn), the start to the first sound
+# (from the process's start to its first write into the WAV, where the capture device is
+# handed its first buffer; and, where perf may probe, to the first buffer SDL's device takes),
+# the peak resident memory and the shared libraries loaded (also those loaded at run time).
+# The build folder's voices, private settings.
+#
+#   bench/startup/compare.sh [BUILD]
+#
+# Besides the table, each figure is one line for a summary to collect:
+#   figure<TAB>name<TAB>ours<TAB>espeak-ng<TAB>ratio<TAB>unit
+# ("-" where espeak-ng has no such figure).
 set -eu
 build="$(cd "${1:-build}" && pwd)"
-line="Rede segura"
-runs=20
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+word="Rede"
+runs="${KORALI_BENCH_RUNS:-30}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Korali"
 printf '[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n' > "$work/Korali/Korali.ini"
-export XDG_CONFIG_HOME="$work" KORALI_DRIVE_C="$build/share/korali" KORALI_CONSOLE=headless KORALI_AUDIO=null
+export XDG_CONFIG_HOME="$work" XDG_STATE_HOME="$work/state" KORALI_DRIVE_C="$build/share/korali" KORALI_CONSOLE=headless
+espeak="$(command -v espeak-ng)"
+printf '\n%.0s' {1..50} > "$work/enter"
 
-# The median of $runs runs of a command, in milliseconds.
-median_ms() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null < /dev/null
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( runs / 2 + 1 ))p" | awk '{printf "%.1f", $1 / 1000}'
+# The programs measured, each run as "name [RUNNER...]": a runner (strace, time) goes before
+# the program itself, so that no other program starts in between.
+say() { KORALI_AUDIO="wav:$work/say.wav" "$@" "$build/bin/korali-say" "$word"; }
+tts() { KORALI_AUDIO=null "$@" "$build/bin/korali-tts" --wav "$work/tts.wav" "$word"; }
+wifi() {
+  KORALI_AUDIO="wav:$work/wifi.wav" KORALI_WLAN="file:$source_dir/examples/wifi-fixture.txt" "$@" "$build/bin/korali-wifi"
+}
+espeak_wav() { "$@" "$espeak" -v pt-br -w "$work/espeak.wav" "$word"; }
+
+# Runs the command once; prints its wall time in microseconds.
+wall_us() {
+  local start=$EPOCHREALTIME
+  "$@" > /dev/null 2>&1 < /dev/null
+  local end=$EPOCHREALTIME
+  echo $(( ${end/./} - ${start/./} ))
 }
 
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null < /dev/null | tail -1; }
-libraries() { ldd "$1" | wc -l; }
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'; }
 
-say="$build/bin/korali-say"
-espeak="$(command -v espeak-ng)"
-printf '%-34s %14s %14s\n' "one line as a process" "built-in" "espeak-ng"
-printf '%-34s %11s ms %11s ms\n' "start to end (median of $runs)" "$(median_ms "$say" "$line")" \
-  "$(median_ms "$espeak" -v pt-br --stdout "$line")"
-printf '%-34s %11s KB %11s KB\n' "peak resident memory" "$(peak_kb "$say" "$line")" \
-  "$(peak_kb "$espeak" -v pt-br --stdout "$line")"
-printf '%-34s %14s %14s\n' "shared libraries loaded" "$(libraries "$say")" "$(libraries "$espeak")"
-for tool in korali-phonemes korali-pho; do
-  if [ -x "$build/bin/$tool" ]; then
-    printf '%-34s %14s\n' "shared libraries of $tool" "$(libraries "$build/bin/$tool")"
-  fi
+# The medians (ms) of $runs paired runs of two programs.
+paired_ms() {
+  local a=() b=()
+  for _ in $(seq "$runs"); do
+    a+=("$(wall_us "$1")")
+    b+=("$(wall_us "$2")")
+  done
+  echo "$(printf '%s\n' "${a[@]}" | median) $(printf '%s\n' "${b[@]}" | median)"
+}
+
+# Milliseconds from the process's start to its first write into a file whose name ends in
+# the suffix: the median of $runs runs. Only the two kinds of calls are stopped for
+# (seccomp), so the other calls run at full speed.
+first_write_ms() {  # program suffix
+  local suffix=$2
+  local times=()
+  for _ in $(seq "$runs"); do
+    "$1" strace -f -qq --seccomp-bpf -ttt -y -e trace=execve,write,pwrite64,writev -o "$work/trace" \
+      > /dev/null 2>&1 < /dev/null || true
+    times+=("$(awk -v suffix="$suffix" '
+      !start && /execve\(/ { start = $2 }
+      start && $3 ~ ("^(write|pwrite64|writev)\\([0-9]+<[^>]*" suffix ">") { printf "%d\n", ($2 - start) * 1e6; exit }
+    ' "$work/trace")")
+  done
+  printf '%s\n' "${times[@]}" | median
+}
+
+# Milliseconds from the process's start to the first buffer handed to the sound device: SDL
+# (its dummy driver, which needs no sound card) takes each buffer under SDL_LockAudioDevice,
+# seen by a probe of perf; the median of $runs runs. Empty where perf cannot probe (not root).
+first_buffer_ms() {
+  local sdl event=probe_libSDL2:SDL_LockAudioDevice times=()
+  sdl=$(ldconfig -p | awk '/libSDL2-2\.0\.so\.0 / { print $NF; exit }')
+  [ -n "$sdl" ] && command -v perf > /dev/null || return 0
+  perf probe -q -l "$event" 2>/dev/null | grep -q . || perf probe -q -x "$sdl" SDL_LockAudioDevice 2>/dev/null || return 0
+  for _ in $(seq "$runs"); do
+    # Started through env: the counting begins at perf's own exec, so the one seen is env's.
+    perf record -q -e "$event" -e syscalls:sys_enter_execve -o "$work/perf.data" \
+      env KORALI_AUDIO=sdl SDL_AUDIODRIVER=dummy "$build/bin/korali-say" "$word" > /dev/null 2>&1 < /dev/null || true
+    times+=("$(perf script -i "$work/perf.data" 2>/dev/null |
+      awk '/sys_enter_execve/ && /korali-say/ { start = $4 } start && /SDL_LockAudioDevice/ { printf "%d\n", ($4 - start) * 1e6; exit }')")
+  done
+  perf probe -q -d "$event" 2>/dev/null || true
+  printf '%s\n' "${times[@]}" | grep . | median
+}
+
+peak_kb() { "$1" /usr/bin/time -f %M 2>&1 > /dev/null < "$work/enter" | tail -1; }
+
+# Every shared library the process initialises, those it loads at run time included.
+libraries() { LD_DEBUG=libs "$1" 2>&1 > /dev/null < "$work/enter" | grep -c 'calling init:' || true; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+lines=()
+row() {  # name unit ours espeak
+  local r="-"
+  [ "$4" != "-" ] && r="$(ratio "$3" "$4")"
+  printf '%-52s %10s %10s %7s  %s\n' "$1" "$3" "$4" "$r" "$2"
+  lines+=("$(printf 'figure\t%s\t%s\t%s\t%s\t%s' "$1" "$3" "$4" "$r" "$2")")
+}
+
+printf '%-52s %10s %10s %7s\n' "start-up, one word (\"$word\")" "ours" "espeak-ng" "ratio"
+read -r say_ms espeak_ms < <(paired_ms say espeak_wav)
+row "one word into a WAV, whole process: korali-say" ms "$say_ms" "$espeak_ms"
+read -r tts_ms espeak_ms < <(paired_ms tts espeak_wav)
+row "one word into a WAV, whole process: korali-tts" ms "$tts_ms" "$espeak_ms"
+espeak_first=$(first_write_ms espeak_wav "espeak.wav")
+row "start to first WAV write: korali-say" ms "$(first_write_ms say "say.wav")" "$espeak_first"
+row "start to first WAV write: korali-tts" ms "$(first_write_ms tts "tts.wav")" "$espeak_first"
+buffer_ms=$(first_buffer_ms)
+[ -z "$buffer_ms" ] || row "start to first buffer at the sound device (SDL): korali-say" ms "$buffer_ms" "-"
+espeak_kb=$(peak_kb espeak_wav)
+for program in say tts wifi; do
+  row "peak resident memory: korali-$program" KB "$(peak_kb $program)" "$espeak_kb"
 done
+espeak_libs=$(libraries espeak_wav)
+for program in say tts wifi; do
+  row "shared libraries loaded: korali-$program" "" "$(libraries $program)" "$espeak_libs"
+done
+printf '%s\n' "${lines[@]}"

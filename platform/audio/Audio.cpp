@@ -51,9 +51,11 @@ void record(AudioEvent event) {
 #ifdef _WIN32
 constexpr std::string_view kSystemBackend = "waveout";
 std::unique_ptr<Backend> makeSystemBackend() { return audio::makeWaveOutBackend(); }
+void prepareSystemBackend() {}  // waveOut is part of the system
 #else
 constexpr std::string_view kSystemBackend = "sdl";
 std::unique_ptr<Backend> makeSystemBackend() { return audio::makeSdlBackend(); }
+void prepareSystemBackend() { audio::prepareSdlBackend(); }
 #endif
 
 std::unique_ptr<Backend> makeBackend(std::string_view choice) {
@@ -80,11 +82,16 @@ void registerExitStep() {
   (void)registered;
 }
 
+std::string_view choiceOfEnvironment() {
+  const char* value = std::getenv("KORALI_AUDIO");
+  return value && *value ? value : kSystemBackend;
+}
+
 Backend& chosen() {
   if (backend) return *backend;
   registerExitStep();
+  const std::string_view choice = choiceOfEnvironment();
   const char* value = std::getenv("KORALI_AUDIO");
-  std::string_view choice = value && *value ? value : kSystemBackend;
   backend = makeBackend(choice);
   if (!backend) {
     std::fprintf(stderr, "korali: KORALI_AUDIO=%s is not %s, null or wav:PATH; using %s\n", value,
@@ -110,6 +117,10 @@ bool isPlayableFormat(const AudioFormat& format) {
   const auto bits = format.bitsPerSample;
   return (bits == 8 || bits == 16 || bits == 32) && format.channels >= 1 && format.channels <= 8 &&
          format.sampleRate >= 1 && format.sampleRate <= 384000;
+}
+
+void prepareAudio() {
+  if (!backend && choiceOfEnvironment() == kSystemBackend) prepareSystemBackend();
 }
 
 int audioDeviceCount() { return chosen().deviceCount(); }

@@ -49,6 +49,10 @@ enum : int {
 
 constexpr int AUDIO_MAPPER = -1;  // the default device
 
+// Starts loading, on a thread of its own, what the chosen backend needs before it can play
+// (SDL's libraries), so that the first sound does not wait for it; nothing for the others.
+void prepareAudio();
+
 int audioDeviceCount();
 std::string audioDeviceName(int id);  // code page 1252
 

@@ -46,6 +46,7 @@ class Backend {
 std::unique_ptr<Backend> makeNullBackend();
 std::unique_ptr<Backend> makeCaptureBackend(const std::string& path);
 std::unique_ptr<Backend> makeSdlBackend();
+void prepareSdlBackend();  // loads SDL's libraries in the background, once; calls nothing of SDL
 std::unique_ptr<Backend> makeWaveOutBackend();
 
 // Test-only device names of the null and capture backends (AudioTesting.h).

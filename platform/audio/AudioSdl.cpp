@@ -1,20 +1,24 @@
 // The SDL backend: each device is an SDL audio device whose callback, on SDL's audio
 // thread, takes the queued buffers in order and reports each one done as soon as its last
 // byte has been handed to SDL. SDL converts the device format to what the sound card takes.
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/sdl/SdlLibraries.h"
 #include "platform/system/Text.h"
 
 namespace korali::platform::audio {
 namespace {
+
+const SdlLibrary* sdl = nullptr;  // loaded by makeSdlBackend
 
 SDL_AudioFormat sdlFormat(std::uint16_t bits) {
   switch (bits) {
@@ -38,10 +42,10 @@ SDL_AudioDeviceID openSdl(const char* deviceName, const AudioFormat& format, Pla
   };
   want.userdata = player;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0);
+  const SDL_AudioDeviceID id = sdl->SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0);
   if (id != 0) {
     silence = have.silence;
-    SDL_PauseAudioDevice(id, 0);
+    sdl->SDL_PauseAudioDevice(id, 0);
   }
   return id;
 }
@@ -56,22 +60,22 @@ class SdlDevice final : public Device {
   }
 
   ~SdlDevice() override {
-    if (id_ != 0) SDL_CloseAudioDevice(id_);  // waits for the callback to end
+    if (id_ != 0) sdl->SDL_CloseAudioDevice(id_);  // waits for the callback to end
     reportAll(std::move(queue_));
   }
 
   void write(const std::uint8_t* data, std::size_t length, std::intptr_t tag) override {
     if (length == 0) return notify_(tag);
-    SDL_LockAudioDevice(id_);
+    sdl->SDL_LockAudioDevice(id_);
     queue_.push_back({data, length, 0, tag});
-    SDL_UnlockAudioDevice(id_);
+    sdl->SDL_UnlockAudioDevice(id_);
   }
 
   void reset() override {
-    SDL_LockAudioDevice(id_);
+    sdl->SDL_LockAudioDevice(id_);
     std::deque<Pending> dropped = std::move(queue_);
     queue_.clear();
-    SDL_UnlockAudioDevice(id_);
+    sdl->SDL_UnlockAudioDevice(id_);
     reportAll(std::move(dropped));
   }
 
@@ -118,7 +122,7 @@ class SoundPlayer {
     id_ = openSdl(nullptr, image.format, this, silence_);
   }
   ~SoundPlayer() {
-    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0) sdl->SDL_CloseAudioDevice(id_);
   }
 
   // Audio thread.
@@ -158,17 +162,17 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override {
     loop_.reset();
     bell_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   const char* name() const override { return "sdl"; }
-  int deviceCount() override { return std::max(0, SDL_GetNumAudioDevices(0)); }
+  int deviceCount() override { return std::max(0, sdl->SDL_GetNumAudioDevices(0)); }
   std::string deviceName(int id) override {
-    const char* name = SDL_GetAudioDeviceName(id, 0);
+    const char* name = sdl->SDL_GetAudioDeviceName(id, 0);
     return name ? utf8ToCp1252(name) : std::string();
   }
   std::unique_ptr<Device> open(int deviceId, const AudioFormat& format, Notify notify,
                                int& error) override {
-    const char* name = deviceId == AUDIO_MAPPER ? nullptr : SDL_GetAudioDeviceName(deviceId, 0);
+    const char* name = deviceId == AUDIO_MAPPER ? nullptr : sdl->SDL_GetAudioDeviceName(deviceId, 0);
     auto device = std::make_unique<SdlDevice>(std::move(notify));
     if (device->open(name, format)) return device;
     error = AUDIO_ERR_NODRIVER;
@@ -206,9 +210,18 @@ void silenceAlsa() {
 
 }  // namespace
 
+// Loading SDL and the libraries it brings takes longer than the voice's own start, so the two
+// go side by side; SDL itself is started by the first open, on the main thread.
+void prepareSdlBackend() {
+  static std::once_flag started;
+  std::call_once(started, [] { std::thread([] { (void)sdlLibrary(); }).detach(); });
+}
+
 std::unique_ptr<Backend> makeSdlBackend() {
+  sdl = sdlLibrary();
+  if (!sdl) return nullptr;
   silenceAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   return std::make_unique<SdlBackend>();
 }
 

@@ -5,5 +5,6 @@
 namespace korali::platform::audio {
 
 std::unique_ptr<Backend> makeSdlBackend() { return nullptr; }
+void prepareSdlBackend() {}
 
 }  // namespace korali::platform::audio

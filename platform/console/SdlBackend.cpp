@@ -2,10 +2,6 @@
 // from SDL2_ttf in the face fontconfig finds for the requested name (always a monospaced
 // one), scaled to the cell when a character width is asked for. SDL events become posted
 // messages; a post from another thread wakes SDL_WaitEvent through a user event.
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -19,10 +15,14 @@
 #include "platform/console/KeyEvents.h"
 #include "platform/console/ScancodeTable.h"
 #include "platform/console/VirtualKeys.h"
+#include "platform/sdl/SdlLibraries.h"
 #include "platform/system/Text.h"
 
 namespace korali::platform {
 namespace {
+
+const SdlLibrary* sdl = nullptr;  // loaded by start
+const FontLibraries* fonts = nullptr;
 
 constexpr int kDefaultHeight = 16;  // the stock fixed font
 constexpr int kLargestCell = 400;
@@ -48,48 +48,48 @@ bool focused = false;  // as last told to the console
 // --- fonts ---------------------------------------------------------------------------------
 
 std::string matchFontFile(const std::string& face, int weight, int& index) {
-  FcPattern* pattern = FcPatternCreate();
-  if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  FcPattern* pattern = fonts->FcPatternCreate();
+  if (!face.empty()) fonts->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  fonts->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
   // Without this, a missing face falls back to a proportional one.
-  FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-  if (weight > 0) FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::min(weight, 1000)));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  fonts->FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  if (weight > 0) fonts->FcPatternAddInteger(pattern, FC_WEIGHT, fonts->FcWeightFromOpenType(std::min(weight, 1000)));
+  fonts->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fonts->FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = fonts->FcFontMatch(nullptr, pattern, &result);
   std::string file;
   if (match) {
     FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    FcPatternDestroy(match);
+    if (fonts->FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+    if (fonts->FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    fonts->FcPatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  fonts->FcPatternDestroy(pattern);
   return file;
 }
 
 void clearGlyphs() {
-  for (auto& [key, glyph] : glyphs) SDL_FreeSurface(glyph);
+  for (auto& [key, glyph] : glyphs) sdl->SDL_FreeSurface(glyph);
   glyphs.clear();
 }
 
 void closeFont() {
   clearGlyphs();
-  if (font) TTF_CloseFont(font);
+  if (font) fonts->TTF_CloseFont(font);
   font = nullptr;
 }
 
 // Opens the face with a point size whose line height is the requested pixel height.
 TTF_Font* openSized(const std::string& file, int index, int height) {
-  TTF_Font* opened = TTF_OpenFontIndex(file.c_str(), height, index);
+  TTF_Font* opened = fonts->TTF_OpenFontIndex(file.c_str(), height, index);
   if (!opened) return nullptr;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int skip = TTF_FontLineSkip(opened);
+    const int skip = fonts->TTF_FontLineSkip(opened);
     if (skip <= 0 || skip == height) break;
     const int size = std::max(1, height * height / skip);
-    if (TTF_SetFontSize(opened, size) != 0) break;
-    if (TTF_FontLineSkip(opened) > height && size > 1) TTF_SetFontSize(opened, size - 1);
+    if (fonts->TTF_SetFontSize(opened, size) != 0) break;
+    if (fonts->TTF_FontLineSkip(opened) > height && size > 1) fonts->TTF_SetFontSize(opened, size - 1);
   }
   return opened;
 }
@@ -102,12 +102,12 @@ bool openFont(const std::string& face, int height, int width, int weight) {
   font = openSized(file, index, std::clamp(height, 4, kLargestCell));
   if (!font) return false;
   int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-  if (TTF_GlyphMetrics32(font, 'W', &minX, &maxX, &minY, &maxY, &advance) != 0 || advance <= 0) advance = height / 2;
+  if (fonts->TTF_GlyphMetrics32(font, 'W', &minX, &maxX, &minY, &maxY, &advance) != 0 || advance <= 0) advance = height / 2;
   naturalAdvance = std::max(1, advance);
   cell.averageCharWidth = width > 0 ? std::clamp(width, 1, kLargestCell) : naturalAdvance;
-  cell.height = std::max(1, TTF_FontLineSkip(font));
+  cell.height = std::max(1, fonts->TTF_FontLineSkip(font));
   cell.externalLeading = 0;
-  cell.ascent = TTF_FontAscent(font);
+  cell.ascent = fonts->TTF_FontAscent(font);
   cell.overhang = 0;
   return true;
 }
@@ -119,22 +119,22 @@ SDL_Color sdlColour(Rgb c) { return SDL_Color{c.red, c.green, c.blue, 255}; }
 std::uint64_t packed(Rgb c) { return std::uint64_t{c.red} << 16 | std::uint64_t{c.green} << 8 | c.blue; }
 
 SDL_Surface* renderGlyph(unsigned char byte, Rgb text, Rgb background) {
-  SDL_Surface* glyph = SDL_CreateRGBSurfaceWithFormat(0, cell.averageCharWidth, cell.height, 32,
+  SDL_Surface* glyph = sdl->SDL_CreateRGBSurfaceWithFormat(0, cell.averageCharWidth, cell.height, 32,
                                                       surface->format->format);
   if (!glyph) return nullptr;
-  SDL_FillRect(glyph, nullptr, SDL_MapRGB(glyph->format, background.red, background.green, background.blue));
+  sdl->SDL_FillRect(glyph, nullptr, sdl->SDL_MapRGB(glyph->format, background.red, background.green, background.blue));
   if (font && byte != ' ') {
-    SDL_Surface* shaded = TTF_RenderGlyph32_Shaded(font, codePoints[byte], sdlColour(text), sdlColour(background));
+    SDL_Surface* shaded = fonts->TTF_RenderGlyph32_Shaded(font, codePoints[byte], sdlColour(text), sdlColour(background));
     if (shaded) {
-      SDL_Surface* converted = SDL_ConvertSurface(shaded, glyph->format, 0);
+      SDL_Surface* converted = sdl->SDL_ConvertSurface(shaded, glyph->format, 0);
       if (converted) {
         // A requested character width stretches the glyph to the cell, as the console font does.
         SDL_Rect to{0, 0, converted->w * cell.averageCharWidth / naturalAdvance, converted->h};
-        if (to.w == converted->w) SDL_BlitSurface(converted, nullptr, glyph, &to);
-        else SDL_BlitScaled(converted, nullptr, glyph, &to);
-        SDL_FreeSurface(converted);
+        if (to.w == converted->w) sdl->SDL_BlitSurface(converted, nullptr, glyph, &to);
+        else sdl->SDL_BlitScaled(converted, nullptr, glyph, &to);
+        sdl->SDL_FreeSurface(converted);
       }
-      SDL_FreeSurface(shaded);
+      sdl->SDL_FreeSurface(shaded);
     }
   }
   return glyph;
@@ -151,7 +151,7 @@ SDL_Surface* glyphFor(unsigned char byte, Rgb text, Rgb background) {
 
 void markDirty(const SDL_Rect& r) {
   if (dirty.w == 0 || dirty.h == 0) dirty = r;
-  else SDL_UnionRect(&dirty, &r, &dirty);
+  else sdl->SDL_UnionRect(&dirty, &r, &dirty);
 }
 
 // The caret inverts the pixels under it; drawing takes it away first and puts it back after.
@@ -159,19 +159,19 @@ void invertCaret() {
   if (!surface || surface->format->BytesPerPixel != 4) return;
   SDL_Rect r = caret;
   const SDL_Rect all{0, 0, surface->w, surface->h};
-  if (!SDL_IntersectRect(&r, &all, &r)) return;
-  SDL_LockSurface(surface);
+  if (!sdl->SDL_IntersectRect(&r, &all, &r)) return;
+  sdl->SDL_LockSurface(surface);
   for (int y = r.y; y < r.y + r.h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
     for (int x = r.x; x < r.x + r.w; ++x) row[x] ^= 0x00FFFFFFu;
   }
-  SDL_UnlockSurface(surface);
+  sdl->SDL_UnlockSurface(surface);
   markDirty(r);
 }
 
 void begin() {
   if (drawingDepth++ > 0 || !window) return;
-  surface = SDL_GetWindowSurface(window);
+  surface = sdl->SDL_GetWindowSurface(window);
   dirty = SDL_Rect{};
   if (caretVisible) invertCaret();
 }
@@ -180,26 +180,26 @@ void end() {
   if (drawingDepth == 0 || --drawingDepth > 0) return;
   if (!surface) return;
   if (caretVisible) invertCaret();
-  if (dirty.w > 0 && dirty.h > 0) SDL_UpdateWindowSurfaceRects(window, &dirty, 1);
+  if (dirty.w > 0 && dirty.h > 0) sdl->SDL_UpdateWindowSurfaceRects(window, &dirty, 1);
   surface = nullptr;
 }
 
 void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
   begin();
   if (surface) {
-    const Uint32 blank = SDL_MapRGB(surface->format, background.red, background.green, background.blue);
+    const Uint32 blank = sdl->SDL_MapRGB(surface->format, background.red, background.green, background.blue);
     for (std::size_t i = 0; i < count;) {
       SDL_Rect to{x + static_cast<int>(i) * cell.averageCharWidth, y, cell.averageCharWidth, cell.height};
       if (bytes[i] == ' ') {  // a run of blanks is one fill
         std::size_t end = i + 1;
         while (end < count && bytes[end] == ' ') ++end;
         to.w = static_cast<int>(end - i) * cell.averageCharWidth;
-        SDL_FillRect(surface, &to, blank);
+        sdl->SDL_FillRect(surface, &to, blank);
         i = end;
         continue;
       }
       if (SDL_Surface* glyph = glyphFor(static_cast<unsigned char>(bytes[i]), text, background)) {
-        SDL_BlitSurface(glyph, nullptr, surface, &to);
+        sdl->SDL_BlitSurface(glyph, nullptr, surface, &to);
       }
       ++i;
     }
@@ -214,9 +214,9 @@ void copyArea(int x, int y, int width, int height, int toX, int toY) {
     SDL_Rect from{x, y, width, height};
     const SDL_Rect all{0, 0, surface->w, surface->h};
     SDL_Rect to{toX, toY, width, height};
-    if (SDL_IntersectRect(&from, &all, &from) && SDL_IntersectRect(&to, &all, &to)) {
+    if (sdl->SDL_IntersectRect(&from, &all, &from) && sdl->SDL_IntersectRect(&to, &all, &to)) {
       const int w = std::min(from.w, to.w), h = std::min(from.h, to.h);
-      SDL_LockSurface(surface);
+      sdl->SDL_LockSurface(surface);
       auto* pixels = static_cast<Uint8*>(surface->pixels);
       // Row by row, in the order that does not overwrite rows still to be copied.
       for (int i = 0; i < h; ++i) {
@@ -224,7 +224,7 @@ void copyArea(int x, int y, int width, int height, int toX, int toY) {
         std::memmove(pixels + (to.y + r) * surface->pitch + to.x * 4,
                      pixels + (from.y + r) * surface->pitch + from.x * 4, static_cast<std::size_t>(w) * 4);
       }
-      SDL_UnlockSurface(surface);
+      sdl->SDL_UnlockSurface(surface);
       markDirty(SDL_Rect{to.x, to.y, w, h});
     }
   }
@@ -235,7 +235,7 @@ void fillArea(int x, int y, int width, int height, Rgb colour) {
   begin();
   if (surface) {
     const SDL_Rect r{x, y, width, height};
-    SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue));
+    sdl->SDL_FillRect(surface, &r, sdl->SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue));
     markDirty(r);
   }
   end();
@@ -296,7 +296,7 @@ bool typedWithAltGr(const std::string& text, SDL_Keymod mods) {
 }
 
 void postText(const char* utf8) {
-  const SDL_Keymod mods = SDL_GetModState();
+  const SDL_Keymod mods = sdl->SDL_GetModState();
   const std::string text = utf8ToCp1252(utf8);
   const bool system = (mods & KMOD_ALT) && !(mods & KMOD_CTRL) && !typedWithAltGr(text, mods);
   for (char c : text) {
@@ -376,17 +376,17 @@ void translate(const SDL_Event& e) {
 
 void poll() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) translate(e);
+  while (sdl->SDL_PollEvent(&e)) translate(e);
 }
 
-void wait(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+void wait(int timeoutMs) { sdl->SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 void wake() {
   // A post on the main thread is seen before the main thread waits.
   if (std::this_thread::get_id() == mainThread) return;
   SDL_Event e{};
   e.type = wakeEvent;
-  SDL_PushEvent(&e);
+  sdl->SDL_PushEvent(&e);
 }
 
 constexpr EventSource kEvents{poll, wait, wake};
@@ -396,20 +396,23 @@ constexpr EventSource kEvents{poll, wait, wake};
 // A video driver may start and still refuse every window (a display that is gone, no
 // access to it); the console would then retry for ever, so such a driver does not count.
 bool canOpenWindows() {
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  SDL_Window* probe = sdl->SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
   if (!probe) return false;
-  SDL_DestroyWindow(probe);
+  sdl->SDL_DestroyWindow(probe);
   return true;
 }
 
 bool start() {
+  sdl = sdlLibrary();
+  fonts = fontLibraries();
+  if (!sdl || !fonts) return false;
   // Only drivers that show a window on the user's display: without them SDL would settle for
   // an off-screen one that nobody sees (SDL_VIDEODRIVER still chooses, e.g. dummy in tests).
-  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-  if (!canOpenWindows() || TTF_Init() != 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!std::getenv("SDL_VIDEODRIVER")) sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (!canOpenWindows() || fonts->TTF_Init() != 0) {
+    sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   for (int b = 0; b < 256; ++b) {
@@ -420,7 +423,7 @@ bool start() {
     else if (utf8.size() == 2) codePoints[b] = (u(0) & 0x1F) << 6 | (u(1) & 0x3F);
     else codePoints[b] = (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
   }
-  wakeEvent = SDL_RegisterEvents(1);
+  wakeEvent = sdl->SDL_RegisterEvents(1);
   mainThread = std::this_thread::get_id();
   setEventSource(&kEvents);
   return true;
@@ -429,7 +432,7 @@ bool start() {
 void destroyWindow() {
   caretVisible = false;
   clearGlyphs();
-  if (window) SDL_DestroyWindow(window);
+  if (window) sdl->SDL_DestroyWindow(window);
   window = nullptr;
 }
 
@@ -439,14 +442,14 @@ void stop() {
   setEventSource(nullptr);
   destroyWindow();
   closeFont();
-  FcFini();
+  fonts->FcFini();
 }
 
 SystemMetrics metrics() {
   SystemMetrics m;
   SDL_Rect bounds{0, 0, 1024, 768}, usable{0, 0, 1024, 768};
-  SDL_GetDisplayBounds(0, &bounds);
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = bounds;
+  sdl->SDL_GetDisplayBounds(0, &bounds);
+  if (sdl->SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = bounds;
   m.screenWidth = bounds.w;
   m.screenHeight = bounds.h;
   m.workWidth = usable.w;
@@ -474,7 +477,7 @@ TextMetrics textMetrics() { return cell; }
 // screen at a negative position, cutting off its first columns.
 SDL_Rect placement(int width, int height) {
   SDL_Rect usable{0, 0, 1024, 768};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  if (sdl->SDL_GetDisplayUsableBounds(0, &usable) != 0) sdl->SDL_GetDisplayBounds(0, &usable);
   const int w = std::clamp(width, 1, std::max(usable.w, 1));
   const int h = std::clamp(height, 1, std::max(usable.h, 1));
   return SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
@@ -482,40 +485,40 @@ SDL_Rect placement(int width, int height) {
 
 bool createWindow(std::string_view title, int width, int height) {
   const SDL_Rect place = placement(width, height);
-  window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), place.x, place.y, place.w, place.h,
+  window = sdl->SDL_CreateWindow(cp1252ToUtf8(title).c_str(), place.x, place.y, place.w, place.h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
   focused = false;
-  SDL_StartTextInput();
+  sdl->SDL_StartTextInput();
   return true;
 }
 
 void showWindow(bool maximized) {
-  SDL_ShowWindow(window);
-  if (maximized) SDL_MaximizeWindow(window);
-  SDL_RaiseWindow(window);
+  sdl->SDL_ShowWindow(window);
+  if (maximized) sdl->SDL_MaximizeWindow(window);
+  sdl->SDL_RaiseWindow(window);
 }
 
-void setTitle(std::string_view title) { SDL_SetWindowTitle(window, cp1252ToUtf8(title).c_str()); }
+void setTitle(std::string_view title) { sdl->SDL_SetWindowTitle(window, cp1252ToUtf8(title).c_str()); }
 
 void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
-  SDL_SetWindowMinimumSize(window, std::max(minWidth, 1), std::max(minHeight, 1));
-  SDL_SetWindowMaximumSize(window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+  sdl->SDL_SetWindowMinimumSize(window, std::max(minWidth, 1), std::max(minHeight, 1));
+  sdl->SDL_SetWindowMaximumSize(window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
 }
 
-bool isActive() { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+bool isActive() { return (sdl->SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
 PixelRect windowRect() {
   int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window, &x, &y);
-  SDL_GetWindowSize(window, &w, &h);
+  sdl->SDL_GetWindowPosition(window, &x, &y);
+  sdl->SDL_GetWindowSize(window, &w, &h);
   return PixelRect{x, y, x + w, y + h};
 }
 
 void echoOutput(const char*, std::size_t) {}
 
 void messageBox(std::string_view text, std::string_view caption) {
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, cp1252ToUtf8(caption).c_str(),
+  if (sdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, cp1252ToUtf8(caption).c_str(),
                                cp1252ToUtf8(text).c_str(), window) != 0) {
     headlessBackend().messageBox(text, caption);  // no box on this display: a printed line
   }
@@ -525,14 +528,14 @@ bool releaseScriptedKey() { return false; }
 bool inputEnded() { return false; }
 
 long pixel(int x, int y) {
-  SDL_Surface* image = SDL_GetWindowSurface(window);
+  SDL_Surface* image = sdl->SDL_GetWindowSurface(window);
   if (!image || x < 0 || y < 0 || x >= image->w || y >= image->h || image->format->BytesPerPixel != 4) return -1;
-  SDL_LockSurface(image);
+  sdl->SDL_LockSurface(image);
   const Uint32 value =
       reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch)[x];
-  SDL_UnlockSurface(image);
+  sdl->SDL_UnlockSurface(image);
   Uint8 r = 0, g = 0, b = 0;
-  SDL_GetRGB(value, image->format, &r, &g, &b);
+  sdl->SDL_GetRGB(value, image->format, &r, &g, &b);
   return long{r} << 16 | long{g} << 8 | b;
 }
 

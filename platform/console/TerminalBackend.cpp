@@ -2,6 +2,9 @@
 // the terminal has, keys are decoded by ncurses (function keys, arrows, modified keys that
 // the terminal reports, Alt as ESC + key, xterm mouse reports). A terminal reports no key
 // releases, so every key is posted as a whole press.
+// ncurses is loaded when the terminal is chosen. Every call goes through its table, as a
+// function of the library, also those it offers as macros of stdscr.
+#define NCURSES_NOMACROS
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,10 +27,29 @@
 
 #include "platform/console/BackendOps.h"
 #include "platform/console/HeadlessInput.h"
+#include "platform/system/Library.h"
 #include "platform/system/Text.h"
+
+#define KORALI_CURSES_ENTRIES(X)                                                                   \
+  X(newterm) X(set_term) X(delscreen) X(endwin) X(cbreak) X(noecho) X(nonl) X(keypad) X(nodelay)   \
+  X(set_escdelay) X(mousemask) X(mouseinterval) X(getmouse) X(has_colors) X(start_color)          \
+  X(init_pair) X(curs_set) X(clear) X(erase) X(refresh) X(wrefresh) X(touchwin) X(move)           \
+  X(mvadd_wch) X(mvin_wch) X(setcchar) X(get_wch) X(wget_wch) X(keyname) X(newwin) X(delwin)      \
+  X(box) X(mvwaddstr) X(mvwaddnstr) X(tigetstr) X(tigetflag) X(tparm) X(putp)                     \
+  /* variables: */ X(stdscr) X(COLS) X(LINES) X(COLORS) X(COLOR_PAIRS)
 
 namespace korali::platform {
 namespace {
+
+struct CursesLibrary {
+  KORALI_CURSES_ENTRIES(KORALI_LIBRARY_SLOT)
+};
+CursesLibrary curses;
+
+// The terminal-information half of ncurses comes with it, and its names are found through it.
+bool loadCurses(CursesLibrary& table) {
+  return KORALI_BIND_LIBRARY(KORALI_CURSES_ENTRIES, loadSystemLibrary("libncursesw.so.6"), table);
+}
 
 SCREEN* screen = nullptr;
 bool windowOpen = false;
@@ -67,7 +89,7 @@ Rgb cubeColour(int index) {
 }
 
 short nearestColour(Rgb colour) {
-  const int count = COLORS >= 256 ? 256 : (COLORS >= 16 ? 16 : 8);
+  const int count = *curses.COLORS >= 256 ? 256 : (*curses.COLORS >= 16 ? 16 : 8);
   int best = 0;
   for (int i = 1; i < count; ++i) {
     if (distance(cubeColour(i), colour) < distance(cubeColour(best), colour)) best = i;
@@ -76,11 +98,11 @@ short nearestColour(Rgb colour) {
 }
 
 short pairFor(Rgb text, Rgb background) {
-  if (!has_colors()) return 0;
+  if (!curses.has_colors()) return 0;
   const std::pair<short, short> key{nearestColour(text), nearestColour(background)};
   if (auto found = pairs.find(key); found != pairs.end()) return found->second;
-  if (nextPair >= COLOR_PAIRS) return 0;
-  init_pair(nextPair, key.first, key.second);
+  if (nextPair >= *curses.COLOR_PAIRS) return 0;
+  curses.init_pair(nextPair, key.first, key.second);
   pairs.emplace(key, nextPair);
   return nextPair++;
 }
@@ -131,7 +153,7 @@ std::string functionKeyName(int n) {
 
 // Modified editing keys that terminfo names with a suffix, such as kIC5 for Ctrl+Insert.
 std::string extendedKeyName(int code) {
-  const char* name = keyname(code);
+  const char* name = curses.keyname(code);
   if (!name) return "";
   static constexpr std::pair<const char*, const char*> kBases[] = {
       {"kUP", "Up"},   {"kDN", "Down"}, {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
@@ -184,7 +206,7 @@ void postNamed(const std::string& name) {
 
 void postMouse() {
   MEVENT event{};
-  if (getmouse(&event) != OK) return;
+  if (curses.getmouse(&event) != OK) return;
   const WindowHandle window = currentWindow();
   if (event.bstate & BUTTON1_PRESSED) postMouseButton(window, kWmLButtonDown);
   if (event.bstate & BUTTON2_PRESSED) postMouseButton(window, kWmMButtonDown);
@@ -224,7 +246,7 @@ void readKeys() {
   bool alt = false;  // an ESC that another key followed at once
   for (;;) {
     wint_t wide = 0;
-    const int kind = get_wch(&wide);
+    const int kind = curses.get_wch(&wide);
     if (kind == ERR) break;
     if (kind == KEY_CODE_YES) {
       if (wide == KEY_RESIZE) invalidateAndPostPaint();
@@ -305,19 +327,19 @@ void releaseStandardError() {
 // --- the backend ---------------------------------------------------------------------------
 
 bool start() {
-  if (!isatty(0) || !isatty(1)) return false;
+  if (!isatty(0) || !isatty(1) || !loadCurses(curses)) return false;
   // Only the character type: numbers and messages keep the "C" rules everywhere else.
   if (!std::setlocale(LC_CTYPE, "") || std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF") == nullptr) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-  screen = newterm(nullptr, stdout, stdin);
+  screen = curses.newterm(nullptr, stdout, stdin);
   if (!screen) {
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
     return false;
   }
-  endwin();  // the terminal is taken over when the window is created
+  curses.endwin();  // the terminal is taken over when the window is created
   mainThread = std::this_thread::get_id();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -330,14 +352,14 @@ void destroyWindow() {
   if (!windowOpen) return;
   windowOpen = false;
   caretVisible = false;
-  endwin();
+  curses.endwin();
   releaseStandardError();
 }
 
 void stop() {
   setEventSource(nullptr);
   destroyWindow();
-  if (screen) delscreen(screen);
+  if (screen) curses.delscreen(screen);
   screen = nullptr;
   ::close(wakePipe[0]);
   ::close(wakePipe[1]);
@@ -350,8 +372,8 @@ void stop() {
 
 SystemMetrics metrics() {
   SystemMetrics m;
-  m.screenWidth = m.workWidth = COLS;
-  m.screenHeight = m.workHeight = LINES;
+  m.screenWidth = m.workWidth = *curses.COLS;
+  m.screenHeight = m.workHeight = *curses.LINES;
   return m;
 }
 
@@ -365,20 +387,20 @@ int viewTop = 0;
 
 bool createWindow(std::string_view, int, int) {
   viewTop = 0;
-  set_term(screen);
+  curses.set_term(screen);
   holdStandardError();
-  refresh();  // back from endwin
-  cbreak();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
-  mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
-  mouseinterval(0);
-  if (has_colors()) start_color();
-  curs_set(0);
-  clear();
+  curses.refresh();  // back from endwin
+  curses.cbreak();
+  curses.noecho();
+  curses.nonl();
+  curses.keypad(*curses.stdscr, TRUE);
+  curses.nodelay(*curses.stdscr, TRUE);
+  curses.set_escdelay(25);
+  curses.mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+  curses.mouseinterval(0);
+  if (curses.has_colors()) curses.start_color();
+  curses.curs_set(0);
+  curses.clear();
   windowOpen = true;
   // The terminal has the keyboard from the start.
   postMessage(Message{currentWindow(), kWmSetFocus, 0, 0});
@@ -393,15 +415,15 @@ void setTitle(std::string_view title) {
   const std::string text = cp1252ToUtf8(title);
   const char* term = std::getenv("TERM");
   const std::string name = term ? term : "";
-  char* toStatus = tigetstr("tsl");
-  char* fromStatus = tigetstr("fsl");
-  if (tigetflag("hs") > 0 && toStatus && toStatus != reinterpret_cast<char*>(-1) && fromStatus && fromStatus != reinterpret_cast<char*>(-1)) {
-    putp(tparm(toStatus, 0));
-    putp(text.c_str());
-    putp(fromStatus);
+  char* toStatus = curses.tigetstr("tsl");
+  char* fromStatus = curses.tigetstr("fsl");
+  if (curses.tigetflag("hs") > 0 && toStatus && toStatus != reinterpret_cast<char*>(-1) && fromStatus && fromStatus != reinterpret_cast<char*>(-1)) {
+    curses.putp(curses.tparm(toStatus, 0));
+    curses.putp(text.c_str());
+    curses.putp(fromStatus);
   } else if (name.starts_with("xterm") || name.starts_with("tmux") || name.starts_with("screen") ||
              name.starts_with("rxvt") || name.starts_with("alacritty") || name.starts_with("foot")) {
-    putp(("\033]2;" + text + "\007").c_str());
+    curses.putp(("\033]2;" + text + "\007").c_str());
   }
   std::fflush(stdout);
 }
@@ -414,28 +436,28 @@ void begin() { ++drawingDepth; }
 void end() {
   if (drawingDepth == 0 || --drawingDepth > 0 || !windowOpen) return;
   if (caretVisible) {
-    move(std::clamp(caretRow - viewTop, 0, LINES - 1), std::min(caretColumn, COLS - 1));
-    curs_set(1);
+    curses.move(std::clamp(caretRow - viewTop, 0, *curses.LINES - 1), std::min(caretColumn, *curses.COLS - 1));
+    curses.curs_set(1);
   } else {
-    curs_set(0);
+    curses.curs_set(0);
   }
-  refresh();
+  curses.refresh();
 }
 
 // The rows down to the bottom of the view: a repaint then also draws the rows the view has
 // followed, where a scroll leaves a blank row in place of a stale copy of the one above.
-PixelRect windowRect() { return PixelRect{0, 0, COLS, viewTop + LINES}; }
+PixelRect windowRect() { return PixelRect{0, 0, *curses.COLS, viewTop + *curses.LINES}; }
 
 void followRow(int y) {
-  if (y - viewTop < LINES) return;
-  viewTop = y - LINES + 1;
-  erase();
+  if (y - viewTop < *curses.LINES) return;
+  viewTop = y - *curses.LINES + 1;
+  curses.erase();
   invalidateAndPostPaint();
 }
 
 void putCell(int x, int y, const cchar_t& cell) {
   y -= viewTop;
-  if (x >= 0 && y >= 0 && x < COLS && y < LINES) mvadd_wch(y, x, &cell);
+  if (x >= 0 && y >= 0 && x < *curses.COLS && y < *curses.LINES) curses.mvadd_wch(y, x, &cell);
 }
 
 void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb background) {
@@ -446,7 +468,7 @@ void drawText(int x, int y, const char* bytes, std::size_t count, Rgb text, Rgb 
   for (std::size_t i = 0; i < count; ++i) {
     const wchar_t wide[2] = {wideCharacter(static_cast<unsigned char>(bytes[i])), L'\0'};
     cchar_t cell;
-    setcchar(&cell, wide, A_NORMAL, pair, nullptr);
+    curses.setcchar(&cell, wide, A_NORMAL, pair, nullptr);
     putCell(x + static_cast<int>(i), y, cell);
   }
   end();
@@ -460,7 +482,7 @@ void copyArea(int x, int y, int width, int height, int toX, int toY) {
     for (int j = 0; j < width; ++j) {
       const int c = toX <= x ? j : width - 1 - j;
       cchar_t cell;
-      if (mvin_wch(y + r - viewTop, x + c, &cell) == OK) putCell(toX + c, toY + r, cell);
+      if (curses.mvin_wch(y + r - viewTop, x + c, &cell) == OK) putCell(toX + c, toY + r, cell);
     }
   }
   end();
@@ -471,7 +493,7 @@ void fillArea(int x, int y, int width, int height, Rgb colour) {
   begin();
   const wchar_t blank[2] = {L' ', L'\0'};
   cchar_t cell;
-  setcchar(&cell, blank, A_NORMAL, pairFor(colour, colour), nullptr);
+  curses.setcchar(&cell, blank, A_NORMAL, pairFor(colour, colour), nullptr);
   for (int r = y; r < y + height; ++r) {
     for (int c = x; c < x + width; ++c) putCell(c, r, cell);
   }
@@ -502,26 +524,26 @@ void messageBox(std::string_view text, std::string_view caption) {
   }
   const std::string body = cp1252ToUtf8(text);
   const std::string title = cp1252ToUtf8(caption);
-  const int width = std::max(12, std::min(COLS, static_cast<int>(std::max(text.size(), caption.size())) + 4));
+  const int width = std::max(12, std::min(*curses.COLS, static_cast<int>(std::max(text.size(), caption.size())) + 4));
   const int inner = std::max(1, width - 4);
   const int lines = std::max(1, static_cast<int>((text.size() + static_cast<std::size_t>(inner) - 1) / static_cast<std::size_t>(inner)));
-  const int height = std::min(LINES, lines + 4);
-  WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
+  const int height = std::min(*curses.LINES, lines + 4);
+  WINDOW* box = curses.newwin(height, width, std::max(0, (*curses.LINES - height) / 2), std::max(0, (*curses.COLS - width) / 2));
   if (!box) return;
-  ::box(box, 0, 0);
-  mvwaddnstr(box, 0, 2, title.c_str(), -1);
+  curses.box(box, 0, 0);
+  curses.mvwaddnstr(box, 0, 2, title.c_str(), -1);
   // Wrapped by code page 1252 characters, written as UTF-8.
   for (int line = 0; line < lines && line + 1 < height - 1; ++line) {
     const std::string piece = cp1252ToUtf8(text.substr(static_cast<std::size_t>(line * inner), static_cast<std::size_t>(inner)));
-    mvwaddstr(box, line + 1, 2, piece.c_str());
+    curses.mvwaddstr(box, line + 1, 2, piece.c_str());
   }
-  mvwaddstr(box, height - 2, width / 2 - 2, "[OK]");
-  keypad(box, TRUE);
-  curs_set(0);
-  wrefresh(box);
+  curses.mvwaddstr(box, height - 2, width / 2 - 2, "[OK]");
+  curses.keypad(box, TRUE);
+  curses.curs_set(0);
+  curses.wrefresh(box);
   for (;;) {
     wint_t key = 0;
-    const int kind = wget_wch(box, &key);
+    const int kind = curses.wget_wch(box, &key);
     if (kind == ERR) {
       if (hungUp) break;
       pollfd fd{0, POLLIN, 0};
@@ -531,9 +553,9 @@ void messageBox(std::string_view text, std::string_view caption) {
     if (kind == KEY_CODE_YES && key == KEY_ENTER) break;
     if (kind == OK && (key == 13 || key == 10 || key == ' ' || key == 27)) break;
   }
-  delwin(box);
-  touchwin(stdscr);
-  refresh();
+  curses.delwin(box);
+  curses.touchwin(*curses.stdscr);
+  curses.refresh();
 }
 
 bool releaseScriptedKey() { return false; }

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -242,10 +246,44 @@ bool replaceExisting(const std::string& path, const struct stat& old, std::strin
   return writeByRename(target, contents, old.st_mode & 07777, &old, false);
 }
 
-}  // namespace
+// What a file was when it was read. Any write changes its change time to the clock's present
+// tick, so a file whose change time lay before the tick in which it was read shows every later
+// change here, even one of the same length at once. (A watch by inotify would tell as well,
+// but its teardown holds up every program's exit by 10 ms and more.)
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0, changed = 0;  // in nanoseconds
+  bool operator==(const Stamp&) const = default;
+};
 
-std::optional<std::string> readWholeFile(std::string_view systemPath) {
-  const std::string path = realPathOf(hostPath(systemPath));
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+std::optional<Stamp> stampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Stamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+// The time stamps that writes from now on get at the least.
+std::int64_t presentTick() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return nanoseconds(now);
+}
+
+struct KeptFile {
+  Stamp stamp;
+  std::string bytes;
+};
+
+// The files read so far, by host path, while they stay as they were: the settings file is
+// read for every setting, and this keeps that from opening it each time.
+std::mutex keptMutex;
+std::map<std::string, KeptFile> kept;
+
+std::optional<std::string> readFromDisk(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
   repairCutRewrite(path);
@@ -259,7 +297,31 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
   return bytes;
 }
 
+void forgetKeptFiles() {
+  std::lock_guard lock(keptMutex);
+  kept.clear();
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(std::string_view systemPath) {
+  const std::string hostFile = hostPath(systemPath);
+  std::lock_guard lock(keptMutex);
+  const std::int64_t tick = presentTick();
+  const std::optional<Stamp> before = stampOf(hostFile);
+  const auto found = kept.find(hostFile);
+  if (found != kept.end() && before && found->second.stamp == *before) return found->second.bytes;
+  if (found != kept.end()) kept.erase(found);
+  std::optional<std::string> bytes = readFromDisk(realPathOf(hostFile));
+  // Kept only when nothing changed it during the read, and no later write can share its stamp.
+  if (bytes && before && before->changed < tick && stampOf(hostFile) == before) {
+    kept.emplace(hostFile, KeptFile{*before, *bytes});
+  }
+  return bytes;
+}
+
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
+  forgetKeptFiles();  // what this write changes is read anew
   const std::string path = realPathOf(hostPath(systemPath));
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return errno == ENOENT && createNew(path, contents);

@@ -9,7 +9,9 @@
 namespace korali::platform {
 
 // The file's bytes; nothing when it cannot be opened or is not a regular file. A rewrite in
-// place of it that was cut (see below) is repaired first.
+// place of it that was cut (see below) is repaired first. What was read is kept and given
+// again while the file stays as it was (its status is looked at each time; a change by any
+// program is seen), so reading it for every setting costs no opening and reading of it.
 std::optional<std::string> readWholeFile(std::string_view systemPath);
 
 // Makes contents the file's bytes. An existing file is replaced at once (written beside it,

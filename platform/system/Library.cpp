@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/system/Paths.h"
 
@@ -25,10 +26,14 @@ bool segmentsInsideFile(const std::string& path) {
       header.e_phentsize != sizeof(Elf64_Phdr)) {
     return true;
   }
-  for (unsigned i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
-    file.seekg(static_cast<std::streamoff>(header.e_phoff + std::uint64_t{i} * sizeof segment));
-    if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return false;
+  // All the segment headers in one read: a seek and a read each would refill the stream's
+  // buffer every time.
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  file.seekg(static_cast<std::streamoff>(header.e_phoff));
+  if (!file.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr)))) {
+    return false;
+  }
+  for (const Elf64_Phdr& segment : segments) {
     if (segment.p_type == PT_LOAD && (segment.p_filesz > size || segment.p_offset > size - segment.p_filesz)) {
       return false;
     }
@@ -52,6 +57,10 @@ LibraryHandle loadLibrary(std::string_view systemPath) {
   // RTLD_LOCAL keeps the entry points of one library from answering for another's.
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+// Bound lazily: SDL brings dozens of libraries whose every function would otherwise be looked
+// up at once, a good part of its loading time, for the few that are called.
+LibraryHandle loadSystemLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_LAZY | RTLD_LOCAL); }
 
 void* librarySymbol(LibraryHandle library, const char* name) {
   return library != nullptr ? ::dlsym(library, name) : nullptr;

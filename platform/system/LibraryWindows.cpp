@@ -14,10 +14,12 @@ std::string libraryFile(std::string_view systemFolder, std::string_view name) {
   return file;
 }
 
-LibraryHandle loadLibrary(std::string_view systemPath) {
+LibraryHandle loadLibrary(std::string_view systemPath) { return loadSystemLibrary(hostPath(systemPath).c_str()); }
+
+LibraryHandle loadSystemLibrary(const char* fileName) {
   // No dialog box for a library that is missing or damaged: the caller says why.
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE library = LoadLibraryA(hostPath(systemPath).c_str());
+  HMODULE library = LoadLibraryA(fileName);
   SetErrorMode(oldMode);
   return reinterpret_cast<LibraryHandle>(library);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "platform/system/Text.h"
@@ -17,10 +19,14 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-std::string hostExecutablePath() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.string();
+// Asked once: a running program's file stays where it was started from.
+const std::string& hostExecutablePath() {
+  static const std::string path = [] {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.string();
+  }();
+  return path;
 }
 
 std::string driveRoot(char letter) {
@@ -47,11 +53,9 @@ std::string findIgnoringCase(const fs::path& folder, const std::string& name) {
   return best;
 }
 
-// root + "/" + rest, each component of rest spelled as it exists on disk.
-std::string resolveBelow(std::string root, std::string_view rest) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  fs::path current(root);
-  bool resolving = true;
+// current + "/" + rest, each component of rest spelled as it exists on disk until one does
+// not exist (resolving then becomes false, and the rest is taken as it is).
+fs::path resolveFrom(fs::path current, std::string_view rest, bool& resolving) {
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = rest.find('/', start);
@@ -71,7 +75,36 @@ std::string resolveBelow(std::string root, std::string_view rest) {
     if (!part.empty() || end == rest.size()) current /= part;
     start = end + 1;
   }
-  return current.string();
+  return current;
+}
+
+// Folders below a drive root as found on disk, by root and folder as asked: the voices open a
+// clip for every character they say, and each would otherwise look up every folder again.
+// Only folders that exist are kept; one renamed while the program runs is not seen.
+std::mutex foldersMutex;
+std::map<std::string, fs::path> foundFolders;
+
+// root + "/" + rest, each component of rest spelled as it exists on disk.
+std::string resolveBelow(std::string root, std::string_view rest) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  bool resolving = true;
+  const std::size_t cut = rest.rfind('/');
+  if (cut == std::string_view::npos) return resolveFrom(root, rest, resolving).string();
+  const std::string key = root + '\0' + std::string(rest.substr(0, cut));
+  fs::path folder;
+  {
+    std::lock_guard lock(foldersMutex);
+    const auto known = foundFolders.find(key);
+    if (known != foundFolders.end()) folder = known->second;
+  }
+  if (folder.empty()) {
+    folder = resolveFrom(root, rest.substr(0, cut), resolving);
+    if (resolving) {
+      std::lock_guard lock(foldersMutex);
+      foundFolders.emplace(key, folder);
+    }
+  }
+  return resolveFrom(folder, rest.substr(cut + 1), resolving).string();
 }
 
 }  // namespace
@@ -89,7 +122,7 @@ std::string hostPath(std::string_view systemPath) {
 std::string dataRoot() {
   std::string root = environment("KORALI_DATA_ROOT");
   if (!root.empty()) return root;
-  const fs::path exe = hostExecutablePath();
+  const fs::path exe(hostExecutablePath());
   return (exe.parent_path() / ".." / "share" / "korali").lexically_normal().string();
 }
 

@@ -19,7 +19,9 @@ namespace korali::platform {
 // without its variable is /mnt/x); POSIX absolute and relative paths stay as they are.
 // The text is converted from code page 1252 to UTF-8. Below a drive root, names are found
 // regardless of case, as on Windows: a component that does not exist with the exact
-// spelling takes the spelling of an existing entry that differs only in case.
+// spelling takes the spelling of an existing entry that differs only in case. The folders
+// found so are remembered for the rest of the run (the voices open a file per character),
+// so a folder renamed meanwhile is not followed; file names are looked up every time.
 std::string hostPath(std::string_view systemPath);
 
 // The installed data root (a host path): KORALI_DATA_ROOT if set, else

@@ -1,7 +1,10 @@
 #include "platform/system/Processes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -32,19 +35,23 @@ bool sameProgram(std::string_view path, std::string_view wanted) {
 
 // The executable's path; unreadable for another user's process unless we are privileged.
 std::string executableOf(const std::string& proc) {
-  std::error_code error;
-  std::string exe = std::filesystem::read_symlink(proc + "/exe", error).string();
+  char target[4096];
+  const ssize_t length = ::readlink((proc + "/exe").c_str(), target, sizeof target);
+  std::string exe = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
   constexpr std::string_view deleted = " (deleted)";  // the file was replaced while it runs
   if (exe.size() > deleted.size() && exe.ends_with(deleted)) exe.resize(exe.size() - deleted.size());
   return exe;
 }
 
-// The name the process was started by (argv[0]); readable for every process.
+// The name the process was started by (argv[0]); readable for every process. One read of
+// the start of its command line: a walk of every process does this hundreds of times.
 std::string startNameOf(const std::string& proc) {
-  std::ifstream in(proc + "/cmdline", std::ios::binary);
-  std::string name;
-  std::getline(in, name, '\0');
-  return name;
+  const int fd = ::open((proc + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char line[4096];
+  const ssize_t length = ::read(fd, line, sizeof line);
+  ::close(fd);
+  return length > 0 ? std::string(line, ::strnlen(line, static_cast<std::size_t>(length))) : std::string();
 }
 
 bool isProcessFolder(const std::string& name) {

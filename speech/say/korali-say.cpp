@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system/Text.h"
+#include "sound/WavPlayer.h"
 #include "speech/Modules.h"
 #include "speech/SpeechOut.h"
 #include "tools/CommandLine.h"
@@ -56,6 +57,7 @@ std::vector<std::string> textsToSay(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> texts = textsToSay(korali::parseCommandLine(argc, argv, kHelp).operands);
+  korali::prepareSoundDevice();  // first: it takes longest
   korali::startModules();
   korali::speechStart(0, "");
   for (const std::string& text : texts) korali::speakText(text);

@@ -12,6 +12,7 @@
 
 #include "platform/system/Notices.h"
 #include "platform/system/Text.h"
+#include "sound/WavPlayer.h"
 #include "speech/Modules.h"
 #include "speech/SpeechServer.h"
 #include "tools/CommandLine.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   // only, which has it already.
   korali::platform::setNoticeSink(nullptr);
   const std::string wav = korali::platform::utf8ToCp1252(options.wav);
+  if (wav.empty()) korali::prepareSoundDevice();
   if (!korali::startServer(0, options.rate, options.pitch, kTtsServer, wav)) {
     const std::string error = korali::tts::ttsLastError();
     korali::stopModules();

@@ -59,6 +59,8 @@ TEST_F(BrailleLink, SendsEachRowAsOneCrLfLine) {
   const platform::SocketHandle listener = platform::listenLoopback(port);
   ASSERT_NE(listener, platform::kNoSocket);
   EXPECT_FALSE(brailleLinkUp());
+  prepareBrailleLink();  // the console's start: connected, the server looked for meanwhile
+  EXPECT_FALSE(brailleLinkUp());
   openBrailleLink();
   ASSERT_TRUE(brailleLinkUp());
   const platform::SocketHandle peer = platform::acceptClient(listener, 10000);
@@ -119,6 +121,23 @@ TEST_F(BrailleLink, NoLinkWhenTheServerDoesNotListen) {
   openBrailleLink();  // the program runs, but nothing listens on the port
   EXPECT_FALSE(brailleLinkUp());
   EXPECT_FALSE(sendBrailleLine(row("nada")));
+}
+
+// Something of ours listens on the port, but it is not the braille server: no link, whether
+// the connection was prepared when the console started or made with the window.
+TEST_F(BrailleLink, NoLinkToAListenerThatIsNotTheServer) {
+  server.stop();
+  const platform::SocketHandle listener = platform::listenLoopback(port);
+  ASSERT_NE(listener, platform::kNoSocket);
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "with the window");
+    if (prepared) prepareBrailleLink();
+    openBrailleLink();
+    EXPECT_FALSE(brailleLinkUp());
+    EXPECT_FALSE(sendBrailleLine(row("nada")));
+    closeBrailleLink();
+  }
+  platform::closeSocket(listener);
 }
 
 TEST_F(BrailleLink, PortComesFromTheSettings) {

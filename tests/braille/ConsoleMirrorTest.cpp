@@ -99,6 +99,17 @@ TEST_F(ConsoleMirror, ARestartedServerGetsTheRowsAgain) {
   console::consoleStop();
 }
 
+// A server that runs when the console starts is connected to then, and linked when the window
+// comes: the first row reaches it.
+TEST_F(ConsoleMirror, AServerRunningWhenTheConsoleStartsGetsTheFirstRow) {
+  startServer();
+  console::consoleStart();
+  write("um\r\n");
+  ASSERT_TRUE(brailleLinkUp());
+  EXPECT_EQ(printed(), row("um"));
+  console::consoleStop();
+}
+
 // The bytes on the wire, read by a stand-in that has the server's name.
 TEST_F(ConsoleMirror, ARowWithOneCharacterIsSentWhole) {
   std::filesystem::create_directories(root / "bin");

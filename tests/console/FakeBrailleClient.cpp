@@ -12,6 +12,7 @@ std::vector<std::string> lines;
 namespace korali {
 
 bool brailleLinkUp() { return linkUp; }
+void prepareBrailleLink() {}
 void openBrailleLink() {}
 void keepBrailleLink() {}
 bool sendBrailleLine(std::string_view text) {

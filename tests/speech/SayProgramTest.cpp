@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/speech/VoiceFixture.h"
@@ -78,6 +80,36 @@ TEST(KoraliSay, TheCaptureHoldsTheReadersPauses) {
   for (std::size_t i = 0, run = 0; i < samples.size(); ++i) longest = std::max(longest, run = samples[i] == 128 ? run + 1 : 0);
   EXPECT_GE(longest, 11025u * 195 / 1000) << "the longest silence, in samples";
 }
+
+// The window, the terminal, espeak-ng and the sound servers are loaded only by a program that
+// chose them: the libraries the dynamic loader starts, as it lists them (Linux's loader).
+#ifndef _WIN32
+TEST(KoraliSay, LoadsTheLibrariesOfTheBackendsItChoseOnly) {
+  testing::VoiceFixture voice;
+  voice.writeSettings(testing::VoiceFixture::voiceSettings());
+  voice.writeVoice({"$REDE"});
+  const std::string unused[] = {"libSDL2", "libncursesw", "libespeak-ng", "libpulse", "libasound", "libX11", "libwayland"};
+  const auto loaded = [&](const std::string& audio) {
+    const testing::ProgramRun run =
+        testing::runProgram(testing::buildProgram("korali-say"), {"Rede"}, "",
+                            {"LD_DEBUG=libs", "KORALI_CONSOLE=headless", "KORALI_AUDIO=" + audio, "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(run.exitCode, 0) << audio;
+    std::istringstream in(run.errors);
+    std::set<std::string> found;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("calling init:") == std::string::npos) continue;
+      for (const std::string& name : unused) {
+        if (line.find("/" + name) != std::string::npos) found.insert(name);
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(loaded("wav:" + voice.hostFile("say.wav")), std::set<std::string>{});
+  const std::set<std::string> withSdl = loaded("sdl");
+  EXPECT_TRUE(withSdl.contains("libSDL2"));
+  EXPECT_FALSE(withSdl.contains("libncursesw") || withSdl.contains("libespeak-ng"));
+}
+#endif
 
 // A deleted settings file, then the file the first run leaves: the installed voice speaks
 // both times, with the data root as drive C:.

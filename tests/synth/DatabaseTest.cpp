@@ -1,6 +1,9 @@
 // A database file that is cut short or contradicts itself is refused, never trusted.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "synth/VoiceDatabase.h"
 #include "tests/synth/SynthTesting.h"
 
 namespace korali::synth::testing {
@@ -53,6 +56,34 @@ TEST_F(DatabaseTest, DamagedFilesAreRefusedWithAnError) {
     EXPECT_EQ(write_MBR("a 100\n"), -MBR_ERROR_NO_DATABASE);
   }
   EXPECT_EQ(init_MBR(voice_.c_str()), 0);
+}
+
+// A loaded database reads each diphone's samples from the file when they are asked for: they
+// are the file's bytes at the diphone's place, asked again or in any order; once the file is
+// cut short under it, what is gone is silence.
+TEST_F(DatabaseTest, DiphoneSamplesComeFromTheirPlaceInTheFile) {
+  const std::string bytes = folder_.read("tiny");
+  VoiceDatabase db;
+  std::string why;
+  ASSERT_EQ(loadDatabase(voice_, db, why), LoadResult::ok) << why;
+  ASSERT_GE(db.diphones.size(), 2u);
+  const std::size_t samplesAt = bytes.size() - db.sampleCount() * 2;
+  const auto fromFile = [&](const Diphone& d) {
+    std::vector<int16_t> expected(d.sampleCount);
+    std::memcpy(expected.data(), bytes.data() + samplesAt + std::size_t{d.sampleOffset} * 2, expected.size() * 2);
+    return expected;
+  };
+  const auto asVector = [](std::span<const int16_t> s) { return std::vector<int16_t>(s.begin(), s.end()); };
+  for (auto d = db.diphones.rbegin(); d != db.diphones.rend(); ++d) EXPECT_EQ(asVector(db.samplesOf(*d)), fromFile(*d));
+  for (const Diphone& d : db.diphones) EXPECT_EQ(asVector(db.samplesOf(d)), fromFile(d));
+
+  const Diphone& last = *std::max_element(db.diphones.begin(), db.diphones.end(),
+                                          [](const Diphone& a, const Diphone& b) { return a.sampleOffset < b.sampleOffset; });
+  ASSERT_NE(fromFile(last), std::vector<int16_t>(last.sampleCount, 0));
+  VoiceDatabase again;
+  ASSERT_EQ(loadDatabase(voice_, again, why), LoadResult::ok) << why;
+  std::filesystem::resize_file(voice_, samplesAt + std::size_t{last.sampleOffset} * 2);
+  EXPECT_EQ(asVector(again.samplesOf(last)), std::vector<int16_t>(last.sampleCount, 0));
 }
 
 // A phoneme that no pho line can name would stand in for another: with "_\r" loaded,

@@ -72,9 +72,14 @@ windows-test: test-deps windows
 	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts
 	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS) $(BUILD)
 
+# Every benchmark program (each also leaves its figures as JSON in $(BUILD)/bench-results),
+# the start-up comparison, then one table of our figures beside espeak-ng's.
 bench: build
-	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; $$b; done
-	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD)
+	@mkdir -p $(BUILD)/bench-results
+	@for b in $(BUILD)/bin/bench-*; do echo "== $$b"; \
+	  $$b --benchmark_out=$(BUILD)/bench-results/$$(basename $$b).json --benchmark_out_format=json; done
+	@echo "== bench/startup/compare.sh"; bench/startup/compare.sh $(BUILD) | tee $(BUILD)/bench-results/startup.txt
+	@bench/table.py $(BUILD) $(BUILD)/bench-results
 
 # The recogniser check of the voices beside espeak-ng (bench/intelligibility/README.md): the
 # built-in voice at every speed and the TTS, each the mean over perturbed renders; some minutes.

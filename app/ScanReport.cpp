@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/NetworkActions.h"
 #include "app/ReportText.h"
 #include "console/Console.h"
 #include "platform/system/Text.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace platform;
 
 WlanHandle clientHandle = 0;
+bool keysHinted = false;  // the first wait after a network says the keys once
 
 void writeLine(const std::string& text) { std::cout << text << "\r\n" << std::flush; }
 
@@ -80,7 +82,8 @@ void reportNetworks(DWORD i, const GUID& interfaceGuid) {
   writeLine("");
   for (DWORD j = 0; j < networks->dwNumberOfItems; ++j) {
     reportNetwork(j, networks->Network[j]);
-    waitForEnter();
+    waitAfterNetwork(clientHandle, interfaceGuid, networks->Network[j], !keysHinted);
+    keysHinted = true;
   }
   WlanFreeMemory(networks);
 }
@@ -93,6 +96,7 @@ bool scanReport() {
   writeLine("Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali");
   writeLine("");
   clientHandle = 0;
+  keysHinted = false;
   const WLAN_INTERFACE_INFO_LIST* interfaces = openWifiService();
   if (interfaces) {
     speakLine(cp1252("Número de interfaces de rede: ") + std::to_string(interfaces->dwNumberOfItems));

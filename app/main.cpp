@@ -7,14 +7,26 @@ namespace {
 
 constexpr std::string_view kWlanEnvironment =
     "  KORALI_WLAN            nm (o NetworkManager), file:ARQUIVO (redes descritas num arquivo,\n"
-    "                         para testes e demonstrações) ou none (padrão: nm)\n";
+    "                         para testes e demonstrações) ou none (padrão: nm)\n"
+    "  KORALI_WLAN_TIMEOUT    segundos de espera por uma conexão (de 1 a 600; padrão: 45)\n";
 
 const korali::ProgramHelp kHelp{
     "korali-wifi",
     "",
     "Detector de redes Wi-Fi falado: lista cada interface sem fio, a rede a que está\n"
     "conectada e cada rede que o sistema vê. Cada linha é falada, mostrada no console\n"
-    "em letras grandes e enviada ao display braille; tecle Enter depois de cada rede.\n",
+    "em letras grandes e enviada ao display braille; tecle Enter depois de cada rede.\n"
+    "\n"
+    "Teclas depois de cada rede:\n"
+    "  Enter     a próxima rede\n"
+    "  C         conecta à rede (pede a senha quando ela não está salva; cada tecla da\n"
+    "            senha aparece como * e soa como um clique, e Esc cancela)\n"
+    "  D         desconecta a interface da rede atual\n"
+    "  E         esquece a rede (apaga os perfis salvos dela), depois de confirmar com S\n"
+    "  S         segue o sinal da rede: um bipe mais agudo e mais frequente quanto mais\n"
+    "            forte o sinal, a porcentagem falada a cada 10 pontos de mudança; Espaço\n"
+    "            repete a porcentagem, Esc termina e diz o melhor sinal\n"
+    "  H ou F1   diz estas teclas\n",
     "",
     {korali::kConsoleEnvironment, kWlanEnvironment, korali::kSettingsEnvironment},
     "  1  a voz embutida não pôde começar\n"

@@ -26,6 +26,10 @@ void pumpMessages();
 void pumpWindowMessages();
 bool keyPressed();  // pumps, then tells whether a key is queued; never waits, never takes it
 std::uint8_t readKey();
+// Waits up to ms for a key, pumping, and tells whether one is queued (it is not taken). The
+// headless console types its next scripted key press when such a wait begins, and ends the
+// program when its input has ended, as readKey does.
+bool keyWithin(std::uint16_t ms);
 void sleepAndPump(std::uint16_t ms);
 // Ends the program at once with the exit code set by setExitCode (0: success). From then on
 // nothing opens the console again: output is dropped, key tests find no key, and a key read

@@ -216,6 +216,21 @@ std::uint8_t readKey() {
   return takeKey();
 }
 
+bool keyWithin(std::uint16_t ms) {
+  if (quitting) return queuedKeyCount() > 0;
+  showPendingNotices();
+  const bool inputEnded = consoleInputEnded();
+  if (keyPressed()) return true;
+  if (inputEnded) quitProgram();  // no key can come any more
+  if (releaseScriptedKey() && keyPressed()) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (keyPressed()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return keyPressed();
+}
+
 void sleepAndPump(std::uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   pumpMessages();

@@ -242,11 +242,14 @@ int queuedKeyCount() { return count; }
 std::uint8_t takeKey() {
   const std::uint8_t first = keyQueue[0];
   for (int i = 1; i < count; ++i) keyQueue[i - 1] = keyQueue[i];
-  --count;
+  keyQueue[--count] = 0;  // a key typed (a network key's too) leaves no copy behind
   return first;
 }
 
-void discardKeys() { count = 0; }
+void discardKeys() {
+  keyQueue.fill(0);
+  count = 0;
+}
 
 void resetKeyboard() {
   count = 0;

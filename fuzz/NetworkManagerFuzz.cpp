@@ -1,7 +1,8 @@
 // NetworkManager's answers as the backend reads them off the bus: a stand-in system bus in
-// this process (a thread serving one connection at a time) answers every GetAll and
-// GetSettings with properties the input chooses: names the backend looks for or others,
-// with values of the types it reads and of others, lists of any length.
+// this process (a thread serving one connection at a time) answers every GetAll,
+// GetSettings and GetManagedObjects (or refuses the last) with properties the input chooses:
+// names the backend looks for or others, with values of the types it reads and of others,
+// lists of any length, objects with the interfaces it reads and others.
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +22,8 @@ const char* const kNames[] = {"Devices", "DeviceType", "Interface", "Driver", "P
                               "HwAddress", "Strength", "Flags", "WpaFlags", "RsnFlags", "Connections", "type",
                               "id", "ssid", "auth-alg", "key-mgmt", "Other"};
 const char* const kSections[] = {"connection", "802-11-wireless", "802-11-wireless-security", "ipv4"};
+const char* const kInterfaces[] = {"org.freedesktop.NetworkManager.AccessPoint",
+                                   "org.freedesktop.NetworkManager.Device.Wireless", "org.example.Other"};
 const char* const kPaths[] = {"/", "/org/freedesktop/NetworkManager/Devices/1", "/org/freedesktop/NetworkManager/Devices/2",
                               "/org/freedesktop/NetworkManager/AccessPoint/1", "/org/freedesktop/NetworkManager/AccessPoint/2",
                               "/org/freedesktop/NetworkManager/ActiveConnection/1",
@@ -93,6 +96,19 @@ int appendSettings(sd_bus_message* m, Choices& c) {
   return appendDictionary(m, "sa{sv}", kSections, 4, c, appendProperties);
 }
 
+// a{oa{sa{sv}}}: objects of kPaths (one may come twice), each with interfaces of kInterfaces.
+int appendManagedObjects(sd_bus_message* m, Choices& c) {
+  int r = sd_bus_message_open_container(m, 'a', "{oa{sa{sv}}}");
+  for (int n = c.next() % 6; n > 0 && r >= 0; --n) {
+    if ((r = sd_bus_message_open_container(m, 'e', "oa{sa{sv}}")) < 0) break;
+    if ((r = sd_bus_message_append(m, "o", c.pick(kPaths))) < 0 ||
+        (r = appendDictionary(m, "sa{sv}", kInterfaces, 3, c, appendProperties)) < 0)
+      break;
+    r = sd_bus_message_close_container(m);
+  }
+  return r < 0 ? r : sd_bus_message_close_container(m);
+}
+
 void answer(sd_bus* bus, sd_bus_message* call, Choices& c) {
   const char* member = sd_bus_message_get_member(call);
   sd_bus_message* reply = nullptr;
@@ -101,6 +117,8 @@ void answer(sd_bus* bus, sd_bus_message* call, Choices& c) {
   else if (r >= 0 && std::strcmp(member, "NameHasOwner") == 0) r = sd_bus_message_append(reply, "b", 1);
   else if (r >= 0 && std::strcmp(member, "GetAll") == 0) r = appendProperties(reply, c);
   else if (r >= 0 && std::strcmp(member, "GetSettings") == 0) r = appendSettings(reply, c);
+  else if (r >= 0 && std::strcmp(member, "GetManagedObjects") == 0)
+    r = c.next() % 4 != 0 ? appendManagedObjects(reply, c) : -ENOTSUP;
   else r = -ENOTSUP;
   if (r >= 0) {
     sd_bus_send(bus, reply, nullptr);

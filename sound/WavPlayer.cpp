@@ -270,7 +270,8 @@ int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate
   if (const int result = setFormat(format); result != 0) return result;
 
   for (std::size_t done = 0; done < length;) {
-    while (player.inFlight >= kBufferCount && !console::keyPressed()) console::sleepAndPump(10);
+    // The pump comes first: a device that is a file has reported its buffers done already.
+    while (!console::keyPressed() && player.inFlight >= kBufferCount) console::sleepAndPump(10);
     if (console::keyPressed()) {
       stopPlaying();
       return 0;
@@ -285,6 +286,25 @@ int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate
     done += piece;
   }
   return 0;
+}
+
+bool playsInRealTime() { return platform::audioPlaysInRealTime(player.device); }
+
+void playSilence(std::uint32_t milliseconds) {
+  const platform::AudioFormat voice{11025, 8, 1};
+  const platform::AudioFormat format = player.format.sampleRate != 0 ? player.format : voice;
+  if (setFormat(format) != 0) return;
+  const std::size_t frame = std::max<std::size_t>(1, format.channels * (format.bitsPerSample / 8u));
+  std::size_t remaining = std::uint64_t{milliseconds} * format.sampleRate / 1000 * frame;
+  std::array<std::uint8_t, kBufferSize> silence;
+  silence.fill(silenceOf(format));
+  while (remaining > 0 && !console::keyPressed()) {
+    while (!console::keyPressed() && player.inFlight >= kBufferCount) console::sleepAndPump(10);
+    // Whole frames; a pause longer than a buffer never ends in a piece short enough to be padded.
+    const std::size_t piece = pieceLength(remaining) / frame * frame;
+    queuePiece(silence.data(), piece);
+    remaining -= piece;
+  }
 }
 
 bool isPlaying() {

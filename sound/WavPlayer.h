@@ -22,6 +22,12 @@ void playImage(const unsigned char* image);
 int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate, int bits, int channels);
 bool isPlaying();
 void stopPlaying();
+// Whether the sound device is heard as it plays; false when its sound goes to a file or
+// nowhere (KORALI_AUDIO=wav:PATH or null), where a pause is better made of samples.
+bool playsInRealTime();
+// Queues a pause of that length as silence in the device's format (the built-in voice's,
+// 11,025 Hz 8-bit mono, before any sound), neither faster nor cut; no wait.
+void playSilence(std::uint32_t milliseconds);
 void buildWaveHeader(unsigned char* image, std::uint32_t dataLength, std::uint32_t rate, int bits, int channels);
 int outputDevice();
 std::vector<std::string> listOutputDevices();

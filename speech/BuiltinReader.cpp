@@ -1,11 +1,13 @@
 #include "speech/BuiltinReader.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
 #include "diphone/LetterToSound.h"
 #include "speech/RecordedVoice.h"
+#include "sound/WavPlayer.h"
 #include "speech/SpeechOut.h"
 
 namespace korali {
@@ -191,9 +193,17 @@ void speakPunctuation(std::string_view rest) {
 
 void setPauseObserver(PauseObserver observer) { pauseObserver = observer; }
 
+// Steps of 50 ms, each skipped while a key is pending. Where nobody listens as the sound
+// plays (a capture file, the null device) the pause is the same length of silence instead:
+// sleeping would only make the file slow to write.
 void pauseFor(int milliseconds) {
   if (pauseObserver) pauseObserver(milliseconds);
-  for (int step = 0; step < milliseconds / 50; ++step)
+  const int steps = milliseconds / 50;
+  if (!playsInRealTime()) {
+    if (steps > 0 && !console::keyPressed()) playSilence(static_cast<std::uint32_t>(steps) * 50);
+    return;
+  }
+  for (int step = 0; step < steps; ++step)
     if (!console::keyPressed()) console::sleepAndPump(50);
 }
 

@@ -17,9 +17,10 @@ void setReaderPauses(int fullStop, int comma, int colon);
 void readWithBuiltinVoice(const std::string& text);
 
 void speakPunctuation(std::string_view rest);  // rest begins with the mark or dash
-void pauseFor(int milliseconds);                 // in 50 ms steps; a pending key skips them
+// In 50 ms steps, a pending key skips them; silence samples where nobody listens live.
+void pauseFor(int milliseconds);
 
-// Sees every pause as it begins (tests: pauses make no sound to record).
+// Sees every pause as it begins (tests: on a live device a pause makes no sound to record).
 using PauseObserver = void (*)(int milliseconds);
 void setPauseObserver(PauseObserver observer);  // nullptr: none
 

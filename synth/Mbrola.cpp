@@ -164,8 +164,15 @@ int pullPhones() {
   return result;
 }
 
-short saturate(float value) {
-  return static_cast<short>(std::lrint(std::clamp(value, -32768.0f, 32767.0f)));
+// Scales a block of samples to 16 bits, clamped and rounded to the nearest, ties to even.
+// Plain arithmetic, so the compiler makes vector code of it: adding and taking away
+// 1.5 x 2^23 leaves a float below 2^22 in magnitude rounded as lrint rounds it.
+void toLinear16(const float* in, int count, float volume, short* out) {
+  constexpr float kRounder = 12582912.0f;
+  for (int i = 0; i < count; ++i) {
+    const float value = std::min(std::max(in[i] * volume, -32768.0f), 32767.0f);
+    out[i] = static_cast<short>(static_cast<int>((value + kRounder) - kRounder));
+  }
 }
 
 int highestBit(int value) {
@@ -194,20 +201,14 @@ unsigned char toALaw(short sample) {
   return static_cast<unsigned char>(((segment << 4) | bits) ^ mask);
 }
 
-// Finished samples, scaled and, when another rate is set, resampled linearly.
-template <typename Put>
-int produce(int count, Put put) {
+constexpr int kBlock = 1024;
+
+// Up to `count` samples resampled linearly to the rate set, into `block`.
+int resampled(int count, float* block) {
   State& s = state();
   Synthesizer& synth = s.synth;
-  const int rate = static_cast<int>(s.db.sampleRate);
+  const double step = static_cast<double>(s.db.sampleRate) / s.freq;
   int n = 0;
-  if (s.freq == 0 || s.freq == rate) {
-    const int ready = static_cast<int>(std::min<std::size_t>(synth.available(), static_cast<std::size_t>(count)));
-    for (; n < ready; ++n) put(n, saturate(synth.samples()[n] * s.volume));
-    synth.consume(static_cast<std::size_t>(ready));
-    return n;
-  }
-  const double step = static_cast<double>(rate) / s.freq;
   while (n < count) {
     while (s.phase >= 1 && synth.available() > 0) {
       s.held = synth.samples()[0];
@@ -216,8 +217,36 @@ int produce(int count, Put put) {
     }
     if (s.phase >= 1 || synth.available() == 0) break;
     const float next = synth.samples()[0];
-    put(n++, saturate((s.held + (next - s.held) * static_cast<float>(s.phase)) * s.volume));
+    block[n++] = s.held + (next - s.held) * static_cast<float>(s.phase);
     s.phase += step;
+  }
+  return n;
+}
+
+// Up to `count` finished samples as 16-bit values, a block at a time, at the database's
+// rate or resampled to the one set; put(at, values, n) stores each block.
+template <typename Put>
+int produce(int count, Put put) {
+  State& s = state();
+  Synthesizer& synth = s.synth;
+  const bool ownRate = s.freq == 0 || s.freq == static_cast<int>(s.db.sampleRate);
+  float block[kBlock];
+  short values[kBlock];
+  int n = 0;
+  while (n < count) {
+    const int want = std::min(count - n, kBlock);
+    int got = 0;
+    if (ownRate) {
+      got = static_cast<int>(std::min<std::size_t>(synth.available(), static_cast<std::size_t>(want)));
+      toLinear16(synth.samples(), got, s.volume, values);
+      synth.consume(static_cast<std::size_t>(got));
+    } else {
+      got = resampled(want, block);
+      toLinear16(block, got, s.volume, values);
+    }
+    if (got == 0) break;
+    put(n, values, got);
+    n += got;
   }
   return n;
 }
@@ -325,7 +354,7 @@ int flush_MBR(void) {
 int read_MBR(short* buffer, int count) {
   const int started = startRead(buffer, count);
   if (started < 0) return started;
-  return produce(count, [buffer](int i, short sample) { buffer[i] = sample; });
+  return produce(count, [buffer](int at, const short* values, int n) { std::copy(values, values + n, buffer + at); });
 }
 
 int readtype_MBR(void* buffer, int count, int type) {
@@ -334,10 +363,13 @@ int readtype_MBR(void* buffer, int count, int type) {
   const int started = startRead(buffer, count);
   if (started < 0) return started;
   unsigned char* bytes = static_cast<unsigned char*>(buffer);
-  return produce(count, [bytes, type](int i, short sample) {
-    bytes[i] = type == MBR_LIN8 ? static_cast<unsigned char>((sample >> 8) + 128)
-               : type == MBR_ULAW ? toMuLaw(sample)
-                                  : toALaw(sample);
+  return produce(count, [bytes, type](int at, const short* values, int n) {
+    for (int i = 0; i < n; ++i) {
+      const short sample = values[i];
+      bytes[at + i] = type == MBR_LIN8 ? static_cast<unsigned char>((sample >> 8) + 128)
+                      : type == MBR_ULAW ? toMuLaw(sample)
+                                         : toALaw(sample);
+    }
   });
 }
 

@@ -232,16 +232,28 @@ double Synthesizer::pitchAt(double time) {
 void Synthesizer::finishUpTo(int64_t position) {
   if (position <= accBase_) return;
   const std::size_t count = static_cast<std::size_t>(position - accBase_);
+  const std::size_t summed = std::min(count, sum_.size());
+  const std::size_t first = out_.size();
+  out_.resize(first + count, 0.0f);  // nothing was laid past the sums: silence
+  float* out = out_.data() + first;
+  for (std::size_t i = 0; i < summed; ++i) out[i] = sum_[i] / std::max(weight_[i], kWeightFloor);
+  // Within the fade of the floor or the ceiling the gain is below 1: only those samples are
+  // worked out again, in the same order of operations, so the others keep the plain quotient.
   const double fade = kSilenceFadeMs * db_->sampleRate / 1000;
-  for (std::size_t i = 0; i < count; ++i) {
+  const auto gainAt = [&](std::size_t i) {
     const int64_t at = accBase_ + static_cast<int64_t>(i);
     const double edge = std::min(static_cast<double>(at - floor_ + 1), static_cast<double>(ceiling_ - at));
-    const float gain = edge < fade ? static_cast<float>(std::max(0.0, edge / fade)) : 1.0f;
-    out_.push_back(i < sum_.size() ? gain * sum_[i] / std::max(weight_[i], kWeightFloor) : 0.0f);
-  }
-  const std::size_t kept = std::min(count, sum_.size());
-  sum_.erase(sum_.begin(), sum_.begin() + static_cast<std::ptrdiff_t>(kept));
-  weight_.erase(weight_.begin(), weight_.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (edge < fade) out[i] = static_cast<float>(std::max(0.0, edge / fade)) * sum_[i] / std::max(weight_[i], kWeightFloor);
+  };
+  const auto reach = static_cast<int64_t>(std::ceil(fade)) + 1;
+  const int64_t lowEnd = std::clamp<int64_t>(floor_ - accBase_ + reach, 0, static_cast<int64_t>(summed));
+  const int64_t highBegin =
+      ceiling_ == INT64_MAX ? static_cast<int64_t>(summed)
+                            : std::clamp<int64_t>(ceiling_ - accBase_ - reach, lowEnd, static_cast<int64_t>(summed));
+  for (int64_t i = 0; i < lowEnd; ++i) gainAt(static_cast<std::size_t>(i));
+  for (int64_t i = highBegin; i < static_cast<int64_t>(summed); ++i) gainAt(static_cast<std::size_t>(i));
+  sum_.erase(sum_.begin(), sum_.begin() + static_cast<std::ptrdiff_t>(summed));
+  weight_.erase(weight_.begin(), weight_.begin() + static_cast<std::ptrdiff_t>(summed));
   accBase_ = position;
 }
 

@@ -38,8 +38,14 @@ std::FILE* outputFile = nullptr;  // open while writing to a file
 SpeakFault speakFault;
 
 std::array<std::int16_t, kTransferSamples> transfer;
+// The WAV file is written in pieces of this size, not in the library's default 4 KB ones.
+std::array<char, 1 << 17> fileBuffer;
 std::array<unsigned char, kHeaderSize + kChunkLimit> image;
 std::size_t imageFill = 0;
+// A text opens with the pause of its first boundary; heard before every line, it is only lag,
+// so the silent samples before a text's first sound are dropped. Pho lines given as they are
+// keep theirs.
+bool droppingLeadingSilence = false;
 
 std::string_view orDefault(std::string_view name, std::string_view fallback) {
   return name.empty() ? fallback : name;
@@ -147,8 +153,14 @@ bool readSamples(std::size_t line) {
     const int count = mbrola().read(transfer.data(), kTransferSamples);
     if (count < 0) return lineFailed(line);
     if (count == 0) return delivered;
-    const auto bytes = static_cast<std::size_t>(std::min(count, kTransferSamples)) * 2;
-    if (!deliver(reinterpret_cast<const unsigned char*>(transfer.data()), bytes)) {
+    const std::int16_t* end = transfer.data() + std::min(count, kTransferSamples);
+    const std::int16_t* first = transfer.data();
+    if (droppingLeadingSilence) {
+      first = std::find_if(first, end, [](std::int16_t sample) { return sample != 0; });
+      droppingLeadingSilence = first == end;
+    }
+    const auto bytes = static_cast<std::size_t>(end - first) * 2;
+    if (!deliver(reinterpret_cast<const unsigned char*>(first), bytes)) {
       delivered = noteFault(0, platform::cp1252("o arquivo de saída não pôde ser gravado"));
     }
   }
@@ -197,8 +209,9 @@ std::vector<std::string> sentLines(std::vector<std::string> pho) {
   return sent;
 }
 
-bool speak(const std::vector<std::string>& phoLines) {
+bool speak(const std::vector<std::string>& phoLines, bool dropLeadingSilence) {
   speakFault = {};
+  droppingLeadingSilence = dropLeadingSilence;
   if (phoLines.empty()) return true;
   if (!mbrolaLoaded()) return noteFault(0, platform::cp1252("o sintetizador não está carregado"));
   // Our own 16-bit sound plays as it is: neither faster nor cut to 8 bits.
@@ -267,6 +280,7 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
   }
   outputFile = openFile(outputFileName, "wb");
   if (outputFile == nullptr) return fail("Arquivo de saída não pode ser criado");
+  std::setvbuf(outputFile, fileBuffer.data(), _IOFBF, fileBuffer.size());
   std::array<unsigned char, kHeaderSize> header;
   buildHeader(header.data(), 0);
   if (std::fwrite(header.data(), 1, header.size(), outputFile) != header.size() || std::fflush(outputFile) != 0) {
@@ -279,10 +293,10 @@ bool ttsInit(std::string_view, std::string_view rulesFile, std::string_view exce
 
 bool ttsSpeak(std::string_view text) {
   if (trimBlanks(text).empty()) return true;
-  return speak(ttsPhoLines(text));
+  return speak(ttsPhoLines(text), true);
 }
 
-bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(phoLines); }
+bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines) { return speak(phoLines, false); }
 
 const SpeakFault& ttsSpeakFault() { return speakFault; }
 

@@ -39,8 +39,9 @@ bool ttsInit(std::string_view databaseName, std::string_view rulesFile, std::str
 
 // Synthesises text and hands all of its sound over (queued or written) before it returns;
 // false when the synthesizer failed or the file could not be written. A blank text is true.
+// The sound begins with the text's first sound: the silence of its opening pause is dropped.
 bool ttsSpeak(std::string_view text);
-// The same for pho lines given as they are, without the front end.
+// The same for pho lines given as they are, without the front end, silences and all.
 bool ttsSpeakPhoLines(const std::vector<std::string>& phoLines);
 
 // Why the last ttsSpeak or ttsSpeakPhoLines gave false: its first fault, in code page 1252,

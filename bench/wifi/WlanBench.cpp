@@ -1,6 +1,7 @@
 // Listing the networks of a device that sees 200 access points (100 networks of two BSSIDs,
-// 20 saved profiles) through the NetworkManager backend, against NetworkManager emulated on
-// a private bus. Target: under 100 ms per list.
+// 20 saved profiles), and one that sees 2000, through the NetworkManager backend, against
+// NetworkManager emulated on a private bus. Targets: under 100 ms per list of 200, 150 ms
+// per list of 2000.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,8 +12,8 @@
 namespace korali::platform {
 namespace {
 
-void networkListOf200AccessPoints(benchmark::State& state) {
-  test::NmMock mock("many");
+void networkList(benchmark::State& state, const char* scenario) {
+  test::NmMock mock(scenario);
   setenv("KORALI_WLAN", "nm", 1);
   DWORD version = 0;
   WlanHandle handle = 0;
@@ -37,7 +38,8 @@ void networkListOf200AccessPoints(benchmark::State& state) {
   WlanFreeMemory(interfaces);
   WlanCloseHandle(handle, nullptr);
 }
-BENCHMARK(networkListOf200AccessPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(networkList, 200_access_points, "many")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(networkList, 2000_access_points, "crowd")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korali::platform

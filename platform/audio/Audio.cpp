@@ -27,6 +27,7 @@ using testing::AudioEvent;
 
 struct DeviceRecord {
   std::string backend;
+  bool playsInRealTime = true;
   std::mutex queuedMutex;
   std::multiset<std::intptr_t> queued;  // written and not yet reported done
   std::unique_ptr<audio::Device> device;
@@ -153,12 +154,14 @@ int openAudioDevice(int deviceId, const AudioFormat& format, WindowHandle callba
   int error = AUDIO_OK;
   rec->device = primary.open(deviceId, format, notify, error);
   rec->backend = primary.name();
+  rec->playsInRealTime = primary.playsInRealTime();
   if (!rec->device && primary.name() == kSystemBackend) {
     if (!warnedFallback) noticeToUser(cp1252("Som desligado: nenhum dispositivo de som abriu"));
     warnedFallback = true;
     if (!fallback) fallback = audio::makeNullBackend();
     rec->device = fallback->open(AUDIO_MAPPER, format, notify, error);
     rec->backend = fallback->name();
+    rec->playsInRealTime = fallback->playsInRealTime();
   }
   if (!rec->device) return error;
   record({.call = AudioCall::Open, .backend = rec->backend, .device = handle, .deviceId = deviceId,
@@ -173,8 +176,11 @@ int writeAudioBuffer(AudioDevice device, const void* data, std::size_t length, s
   if (!rec) return AUDIO_ERR_INVALHANDLE;
   if (!data) return AUDIO_ERR_INVALPARAM;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  record({.call = AudioCall::Buffer, .backend = rec->backend, .device = device,
-          .bytes = std::vector<std::uint8_t>(bytes, bytes + length), .tag = tag});
+  // The copy of the bytes is made only for a recording: every buffer of a run passes here.
+  if (recording) {
+    record({.call = AudioCall::Buffer, .backend = rec->backend, .device = device,
+            .bytes = std::vector<std::uint8_t>(bytes, bytes + length), .tag = tag});
+  }
   {
     std::lock_guard lock(rec->queuedMutex);
     rec->queued.insert(tag);
@@ -188,6 +194,11 @@ int unprepareAudioBuffer(AudioDevice device, std::intptr_t tag) {
   if (!rec) return AUDIO_ERR_INVALHANDLE;
   std::lock_guard lock(rec->queuedMutex);
   return rec->queued.contains(tag) ? AUDIO_ERR_STILLPLAYING : AUDIO_OK;
+}
+
+bool audioPlaysInRealTime(AudioDevice device) {
+  const DeviceRecord* rec = find(device);
+  return rec ? rec->playsInRealTime : chosen().playsInRealTime();
 }
 
 void resetAudioDevice(AudioDevice device) {

@@ -10,8 +10,9 @@
 // The capture file starts empty at the first open of the run. A device opened later with
 // the same format appends to it; one opened with another format starts the next file,
 // PATH with "-2", "-3", ... put before its extension, so that every file holds samples of
-// a single format and nothing is converted. The header of the file being written is valid
-// after every buffer.
+// a single format and nothing is converted. The header gives the exact sizes once the device
+// closes or is reset (at the latest when the program ends); while it stays open, it is brought
+// up to date at most once a second.
 //
 // Calls are made on the main thread; the buffer-done notices may be posted from the
 // backend's own thread.
@@ -73,6 +74,11 @@ int writeAudioBuffer(AudioDevice device, const void* data, std::size_t length, s
 // device is not open (also for a notice that outlived its device), AUDIO_ERR_STILLPLAYING
 // when a buffer with that tag is still queued on it, else AUDIO_OK.
 int unprepareAudioBuffer(AudioDevice device, std::intptr_t tag);
+
+// Whether the device's sound is heard as it plays: false for the null and capture devices
+// (and for a device that SDL could not open), whose buffers are done at once. For a device
+// that is not open, the backend chosen.
+bool audioPlaysInRealTime(AudioDevice device);
 
 void resetAudioDevice(AudioDevice device);  // stops at once; every queued buffer is reported done
 void closeAudioDevice(AudioDevice device);  // resets first

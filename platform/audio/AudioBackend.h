@@ -30,6 +30,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual const char* name() const = 0;
+  // False for a backend whose sound goes to a file or nowhere: nobody listens as it plays,
+  // so waiting for the time a sound or a pause would take only costs time.
+  virtual bool playsInRealTime() const { return true; }
   virtual int deviceCount() = 0;
   virtual std::string deviceName(int id) = 0;  // code page 1252
   // deviceId is AUDIO_MAPPER or a valid id; the format is playable. Null with an AUDIO_ERR

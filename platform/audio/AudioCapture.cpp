@@ -1,8 +1,9 @@
 // The capture backend (KORALI_AUDIO=wav:PATH): writes the bytes queued, in order and in the
 // device format, to WAV files and reports every buffer done at once. A real device is silent
-// while nothing is queued (the reader's pauses, the time between lines), so that time goes
-// into the file as silence too: the file is what a listener hears. The header is rewritten
-// after every buffer so that the file can be read while the program runs.
+// while nothing is queued (the time between lines, a wait for a key), so that time goes into
+// the file as silence too: the file is what a listener hears. The header gets the exact sizes
+// when the file ends, the device closes or is reset; while sound keeps coming, at most once a
+// second, so that a file read while the program runs, or left by a killed one, is nearly whole.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 // program left waiting for a key for an hour gives a few seconds of silence, not a huge file.
 constexpr auto kShortestPause = std::chrono::milliseconds(30);
 constexpr auto kLongestPause = std::chrono::seconds(5);
+constexpr auto kHeaderInterval = std::chrono::seconds(1);
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -60,32 +62,9 @@ class CaptureFile {
     return true;
   }
 
-  // The bytes of a buffer, after the silence a device would have played since the last one.
-  void play(const std::uint8_t* data, std::size_t length) {
-    const Clock::time_point now = Clock::now();
-    if (idleSince_ && now - *idleSince_ >= kShortestPause) appendSilence(std::min<Clock::duration>(now - *idleSince_, kLongestPause));
-    append(data, length);
-    idleSince_ = Clock::now();  // reported done at once: the device is idle from here
-  }
-
- private:
-  void appendSilence(Clock::duration length) {
-    const auto frameBytes = static_cast<std::size_t>(std::max(1, format_.channels * (format_.bitsPerSample / 8)));
-    const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(length).count() * format_.sampleRate / 1000000;
-    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(frames) * frameBytes,
-                                            format_.bitsPerSample == 8 ? 128 : 0);
-    append(silence.data(), silence.size());
-  }
-
-  void append(const std::uint8_t* data, std::size_t length) {
-    if (!file_) return;
-    const std::size_t fits = std::min<std::size_t>(length, kMaxData - dataBytes_);
-    std::fseek(file_, 0, SEEK_END);
-    dataBytes_ += static_cast<std::uint32_t>(std::fwrite(data, 1, fits, file_));
-    writeHeader();
-  }
-
+  // The header with the sizes written so far, and everything on disk.
   void writeHeader() {
+    if (!file_) return;
     const std::uint16_t blockAlign =
         static_cast<std::uint16_t>(format_.channels * (format_.bitsPerSample / 8));
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -101,11 +80,40 @@ class CaptureFile {
     put32(h + 40, dataBytes_);
     std::fseek(file_, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, file_);
+    std::fseek(file_, 0, SEEK_END);
     std::fflush(file_);
+    headerWritten_ = Clock::now();
+  }
+
+  // The bytes of a buffer, after the silence a device would have played since the last one.
+  void play(const std::uint8_t* data, std::size_t length) {
+    const Clock::time_point now = Clock::now();
+    if (idleSince_ && now - *idleSince_ >= kShortestPause) appendSilence(std::min<Clock::duration>(now - *idleSince_, kLongestPause));
+    append(data, length);
+    idleSince_ = Clock::now();  // reported done at once: the device is idle from here
+    if (*idleSince_ - headerWritten_ >= kHeaderInterval) writeHeader();
+  }
+
+ private:
+  void appendSilence(Clock::duration length) {
+    const auto frameBytes = static_cast<std::size_t>(std::max(1, format_.channels * (format_.bitsPerSample / 8)));
+    const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(length).count() * format_.sampleRate / 1000000;
+    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(frames) * frameBytes,
+                                            format_.bitsPerSample == 8 ? 128 : 0);
+    append(silence.data(), silence.size());
+  }
+
+  void append(const std::uint8_t* data, std::size_t length) {
+    if (!file_) return;
+    const std::size_t fits = std::min<std::size_t>(length, kMaxData - dataBytes_);
+    dataBytes_ += static_cast<std::uint32_t>(std::fwrite(data, 1, fits, file_));
+    std::fflush(file_);  // the file has each buffer as the device takes it
   }
 
   void close() {
-    if (file_) std::fclose(file_);
+    if (!file_) return;
+    writeHeader();
+    std::fclose(file_);
     file_ = nullptr;
   }
 
@@ -115,16 +123,18 @@ class CaptureFile {
   std::uint32_t dataBytes_ = 0;
   int number_ = 0;
   std::optional<Clock::time_point> idleSince_;
+  Clock::time_point headerWritten_;
 };
 
 class CaptureDevice final : public Device {
  public:
   CaptureDevice(CaptureFile& file, Notify notify) : file_(file), notify_(std::move(notify)) {}
+  ~CaptureDevice() override { file_.writeHeader(); }
   void write(const std::uint8_t* data, std::size_t length, std::intptr_t tag) override {
     file_.play(data, length);
     notify_(tag);
   }
-  void reset() override {}
+  void reset() override { file_.writeHeader(); }
 
  private:
   CaptureFile& file_;
@@ -135,6 +145,7 @@ class CaptureBackend final : public Backend {
  public:
   explicit CaptureBackend(std::string path) : file_(std::move(path)) {}
   const char* name() const override { return "wav"; }
+  bool playsInRealTime() const override { return false; }
   int deviceCount() override { return static_cast<int>(simulatedDeviceNames().size()); }
   std::string deviceName(int id) override {
     return simulatedDeviceNames()[static_cast<std::size_t>(id)];

@@ -20,6 +20,7 @@ class NullDevice final : public Device {
 class NullBackend final : public Backend {
  public:
   const char* name() const override { return "null"; }
+  bool playsInRealTime() const override { return false; }
   int deviceCount() override { return static_cast<int>(deviceNames.size()); }
   std::string deviceName(int id) override { return deviceNames[static_cast<std::size_t>(id)]; }
   std::unique_ptr<Device> open(int, const AudioFormat&, Notify notify, int&) override {

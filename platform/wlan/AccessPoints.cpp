@@ -60,9 +60,7 @@ WLAN_AVAILABLE_NETWORK networkOf(const AccessPoint& accessPoint, const SavedProf
 }
 
 bool sameNetwork(const WLAN_AVAILABLE_NETWORK& a, const WLAN_AVAILABLE_NETWORK& b) {
-  return a.dot11Ssid.uSSIDLength == b.dot11Ssid.uSSIDLength &&
-         std::memcmp(a.dot11Ssid.ucSSID, b.dot11Ssid.ucSSID, a.dot11Ssid.uSSIDLength) == 0 &&
-         a.bSecurityEnabled == b.bSecurityEnabled && a.dot11DefaultAuthAlgorithm == b.dot11DefaultAuthAlgorithm &&
+  return sameSsid(a.dot11Ssid, b.dot11Ssid) && a.bSecurityEnabled == b.bSecurityEnabled && a.dot11DefaultAuthAlgorithm == b.dot11DefaultAuthAlgorithm &&
          a.dot11DefaultCipherAlgorithm == b.dot11DefaultCipherAlgorithm;
 }
 

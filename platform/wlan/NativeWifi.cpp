@@ -72,6 +72,9 @@ class NativeWifiBackend final : public WlanBackend {
     return kErrorSuccess;
   }
 
+  // Joining through the native API is still to come.
+  WlanJoinBackend& joining() override { return noJoining(); }
+
  private:
   const Calls& calls_;
   ClientHandle handle_;

@@ -40,15 +40,10 @@ std::unique_ptr<WlanBackend> openChosenBackend() {
   return nullptr;
 }
 
-WlanBackend* backendOf(WlanHandle handle) {
-  auto found = openHandles.find(handle);
-  return found == openHandles.end() ? nullptr : found->second.get();
-}
-
 template <typename T>
 T* handOut(std::shared_ptr<T> block) {
   T* raw = block.get();
-  handedOut[raw] = std::move(block);
+  keepUntilFreed(std::move(block));
   return raw;
 }
 
@@ -66,6 +61,16 @@ DWORD checkedCall(WlanHandle handle, const void* reserved, const void* out, Wlan
 }
 
 }  // namespace
+
+WlanBackend* backendOf(WlanHandle handle) {
+  auto found = openHandles.find(handle);
+  return found == openHandles.end() ? nullptr : found->second.get();
+}
+
+void keepUntilFreed(std::shared_ptr<void> block) {
+  const void* raw = block.get();
+  handedOut[raw] = std::move(block);
+}
 
 void reportUnavailable(std::string_view reason, std::string_view systemDetail) {
   unavailableReason = utf8ToCp1252(reason);

@@ -1,4 +1,5 @@
 // The wireless service read from a fixture file (format in README.md), for tests and demos.
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +15,25 @@
 namespace korali::platform {
 namespace {
 
+// How a network answers a connection attempt, and its strength as the signal finder reads it.
+struct FixtureJoin {
+  enum Outcome { ok, outOfRange, timeout, fail } outcome = ok;
+  std::string key;                      // the right key of a secured network (UTF-8)
+  std::vector<std::optional<DWORD>> signal;  // one reading per BSS list; nothing: not seen
+  std::size_t readings = 0;
+};
+
 struct FixtureInterface {
   WLAN_INTERFACE_INFO info;
   bool networksFail = false;
   std::optional<WLAN_CONNECTION_ATTRIBUTES> connection;
   std::vector<WLAN_AVAILABLE_NETWORK> networks;
+  std::vector<FixtureJoin> joins;  // one per network
 };
 
 struct Fixture {
   bool interfacesFail = false;
+  DWORD access = kWlanWriteAccess;
   std::vector<FixtureInterface> interfaces;
 };
 
@@ -121,6 +132,7 @@ class FixtureReader {
     }
     if (section_ == "[network]") {
       owner.networks.emplace_back();
+      owner.joins.emplace_back();
       return {};
     }
     return "seção desconhecida: " + section_;
@@ -139,15 +151,57 @@ class FixtureReader {
   }
 
   std::string setting(const std::string& key, std::string_view value) {
-    if (section_.empty()) {
-      if (key != "interfaces" || value != "fail") return "chave desconhecida: " + key;
-      fixture_.interfacesFail = true;
-      return {};
-    }
+    if (section_.empty()) return topSetting(key, value);
     FixtureInterface& owner = fixture_.interfaces.back();
     if (section_ == "[interface]") return key == "guid" ? guidSetting(owner, value) : interfaceSetting(owner, key, value);
     if (section_ == "[connection]") return connectionSetting(*owner.connection, key, value);
+    if (key == "key" || key == "join" || key == "signal") return joinSetting(owner.joins.back(), key, value);
     return networkSetting(owner.networks.back(), key, value);
+  }
+
+  std::string topSetting(const std::string& key, std::string_view value) {
+    if (key == "interfaces" && value == "fail") {
+      fixture_.interfacesFail = true;
+      return {};
+    }
+    if (key != "permission") return "chave desconhecida: " + key;
+    static const std::pair<std::string_view, DWORD> levels[] = {
+        {"none", 0}, {"connect", kWlanExecuteAccess}, {"all", kWlanWriteAccess}};
+    for (const auto& [name, access] : levels)
+      if (value == name) {
+        fixture_.access = access;
+        return {};
+      }
+    return "permission inválido (none, connect ou all)";
+  }
+
+  static std::string joinSetting(FixtureJoin& join, const std::string& key, std::string_view value) {
+    if (key == "key") {
+      join.key = value;
+      return {};
+    }
+    if (key == "join") {
+      static const std::pair<std::string_view, FixtureJoin::Outcome> outcomes[] = {
+          {"ok", FixtureJoin::ok}, {"out-of-range", FixtureJoin::outOfRange},
+          {"timeout", FixtureJoin::timeout}, {"fail", FixtureJoin::fail}};
+      for (const auto& [name, outcome] : outcomes)
+        if (value == name) {
+          join.outcome = outcome;
+          return {};
+        }
+      return "join inválido (ok, out-of-range, timeout ou fail)";
+    }
+    for (std::size_t at = 0; at < value.size();) {  // signal: readings separated by blanks, "-" for none
+      const std::size_t end = std::min(value.find(' ', at), value.size());
+      const std::string_view reading = value.substr(at, end - at);
+      at = end + 1;
+      if (reading.empty()) continue;
+      DWORD strength = 0;
+      if (reading == "-") join.signal.emplace_back();
+      else if (parseNumber(reading, strength) && strength <= 100) join.signal.emplace_back(strength);
+      else return "signal inválido (de 0 a 100, ou -)";
+    }
+    return {};
   }
 
   // The GUID names the interface in every later call: two alike would answer as one.
@@ -231,7 +285,9 @@ std::optional<Fixture> readFixture(const std::string& path) {
   return reader.take();
 }
 
-class FixtureBackend final : public WlanBackend {
+// Joining in the fixture: an attempt is settled at the next pump, as a service answers later;
+// a secured network without a profile asks for its key then.
+class FixtureBackend final : public WlanBackend, public WlanJoinBackend {
  public:
   explicit FixtureBackend(Fixture fixture) : fixture_(std::move(fixture)) {}
 
@@ -257,14 +313,155 @@ class FixtureBackend final : public WlanBackend {
     return kErrorSuccess;
   }
 
+  WlanJoinBackend& joining() override { return *this; }
+
+  DWORD connect(const GUID& interfaceGuid, const WLAN_CONNECTION_PARAMETERS& parameters) override {
+    FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return kErrorNotFound;
+    if (!(fixture_.access & kWlanExecuteAccess & ~kWlanReadAccess)) return kErrorAccessDenied;
+    const std::size_t network = networkOf(*entry, *parameters.pDot11Ssid);
+    if (network == entry->networks.size()) return kErrorNotFound;
+    const bool byProfile = parameters.wlanConnectionMode == wlan_connection_mode_profile;
+    if (byProfile && entry->networks[network].strProfileName != parameters.strProfile) return kErrorNotFound;
+    attempt_ = Attempt{interfaceGuid, network, parameters.wlanConnectionMode};
+    return kErrorSuccess;
+  }
+
+  DWORD disconnect(const GUID& interfaceGuid) override {
+    FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return kErrorNotFound;
+    if (attempt_ && attempt_->interfaceGuid == interfaceGuid) {
+      attempt_.reset();
+      return kErrorSuccess;
+    }
+    if (!entry->connection) return kErrorInvalidState;
+    entry->connection.reset();
+    return kErrorSuccess;
+  }
+
+  DWORD deleteProfile(const GUID& interfaceGuid, const std::string& profileName) override {
+    FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return kErrorNotFound;
+    std::vector<const DOT11_SSID*> forgotten;
+    for (const auto& network : entry->networks)
+      if (network.strProfileName == profileName) forgotten.push_back(&network.dot11Ssid);
+    bool deleted = !forgotten.empty();
+    for (auto& network : entry->networks)
+      for (const DOT11_SSID* ssid : forgotten)
+        if (sameSsid(network.dot11Ssid, *ssid)) network.strProfileName.clear();
+    if (entry->connection && entry->connection->strProfileName == profileName) {
+      disconnect(interfaceGuid);
+      deleted = true;
+    }
+    return deleted ? kErrorSuccess : kErrorNotFound;
+  }
+
+  DWORD scan(const GUID& interfaceGuid) override { return find(interfaceGuid) ? kErrorSuccess : kErrorNotFound; }
+
+  DWORD bssList(const GUID& interfaceGuid, const DOT11_SSID* ssid, std::vector<WLAN_BSS_ENTRY>& entries) override {
+    FixtureInterface* entry = find(interfaceGuid);
+    if (!entry) return kErrorNotFound;
+    for (std::size_t i = 0; i < entry->networks.size(); ++i) {
+      const WLAN_AVAILABLE_NETWORK& network = entry->networks[i];
+      if (ssid && !sameSsid(network.dot11Ssid, *ssid)) continue;
+      FixtureJoin& join = entry->joins[i];
+      std::optional<DWORD> strength = network.wlanSignalQuality;
+      if (!join.signal.empty()) strength = join.signal[std::min(join.readings++, join.signal.size() - 1)];
+      if (!strength) continue;
+      WLAN_BSS_ENTRY bss;
+      bss.dot11Ssid = network.dot11Ssid;
+      bss.dot11Bssid[5] = static_cast<std::uint8_t>(i + 1);
+      bss.uLinkQuality = *strength;
+      entries.push_back(bss);
+    }
+    return kErrorSuccess;
+  }
+
+  DWORD securitySettings(DWORD& grantedAccess, std::string& reason) override {
+    grantedAccess = fixture_.access;
+    if (fixture_.access == 0) reason = utf8ToCp1252("o sistema não deixa este usuário controlar a rede");
+    return kErrorSuccess;
+  }
+
+  DWORD setKeyRequest(WlanKeyRequest request, void* context) override {
+    keyRequest_ = request;
+    keyContext_ = context;
+    return kErrorSuccess;
+  }
+
+  DWORD pump(DWORD /*waitMs*/, std::vector<Notification>& notifications) override {
+    if (attempt_) settle();
+    notifications.insert(notifications.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    return kErrorSuccess;
+  }
+
  private:
-  const FixtureInterface* find(const GUID& guid) const {
-    for (const auto& entry : fixture_.interfaces)
+  struct Attempt {
+    GUID interfaceGuid;
+    std::size_t network = 0;
+    WLAN_CONNECTION_MODE mode = wlan_connection_mode_profile;
+  };
+
+  void settle() {
+    FixtureInterface& entry = *find(attempt_->interfaceGuid);
+    const std::size_t index = attempt_->network;
+    WLAN_AVAILABLE_NETWORK& network = entry.networks[index];
+    const FixtureJoin& join = entry.joins[index];
+    if (join.outcome == FixtureJoin::timeout) return;
+    Notification outcome{wlan_notification_acm_connection_attempt_fail, attempt_->interfaceGuid, {}};
+    outcome.data.wlanConnectionMode = attempt_->mode;
+    outcome.data.dot11Ssid = network.dot11Ssid;
+    // An OWE network is encrypted without a key.
+    const bool asksKey = network.bSecurityEnabled && network.dot11DefaultAuthAlgorithm != DOT11_AUTH_ALGO_OWE &&
+                         attempt_->mode != wlan_connection_mode_profile;
+    attempt_.reset();
+    WlanJoinResult result = WlanJoinResult::connected;
+    if (join.outcome == FixtureJoin::outOfRange) result = WlanJoinResult::outOfRange;
+    else if (join.outcome == FixtureJoin::fail) result = WlanJoinResult::failed;
+    else if (asksKey) result = askKey(network.dot11Ssid, join.key);
+    outcome.data.result = result;
+    if (result == WlanJoinResult::failed) outcome.data.reasonText = utf8ToCp1252("o ponto de acesso recusou a conexão");
+    if (result == WlanJoinResult::connected) {
+      outcome.code = wlan_notification_acm_connection_complete;
+      if (network.strProfileName.empty())
+        network.strProfileName = std::string(reinterpret_cast<const char*>(network.dot11Ssid.ucSSID),
+                                             network.dot11Ssid.uSSIDLength);
+      WLAN_CONNECTION_ATTRIBUTES connection;
+      connection.strProfileName = network.strProfileName;
+      connection.wlanAssociationAttributes.dot11Ssid = network.dot11Ssid;
+      connection.wlanAssociationAttributes.dot11Bssid[5] = static_cast<std::uint8_t>(index + 1);
+      connection.wlanAssociationAttributes.wlanSignalQuality = network.wlanSignalQuality;
+      entry.connection = connection;
+      outcome.data.strProfileName = network.strProfileName;
+    }
+    pending_.push_back(outcome);
+  }
+
+  WlanJoinResult askKey(const DOT11_SSID& ssid, const std::string& rightKey) {
+    Secret typed, utf8;
+    if (!keyRequest_ || !keyRequest_(ssid, false, typed, keyContext_)) return WlanJoinResult::noKey;
+    secretToUtf8(typed, utf8);
+    return utf8.view() == rightKey ? WlanJoinResult::connected : WlanJoinResult::wrongKey;
+  }
+
+  static std::size_t networkOf(const FixtureInterface& entry, const DOT11_SSID& ssid) {
+    std::size_t i = 0;
+    while (i < entry.networks.size() && !sameSsid(entry.networks[i].dot11Ssid, ssid)) ++i;
+    return i;
+  }
+
+  FixtureInterface* find(const GUID& guid) {
+    for (auto& entry : fixture_.interfaces)
       if (entry.info.InterfaceGuid == guid) return &entry;
     return nullptr;
   }
 
   Fixture fixture_;
+  std::optional<Attempt> attempt_;
+  std::vector<Notification> pending_;
+  WlanKeyRequest keyRequest_ = nullptr;
+  void* keyContext_ = nullptr;
 };
 
 }  // namespace

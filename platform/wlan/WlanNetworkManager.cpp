@@ -1,6 +1,8 @@
 // The wireless service on NetworkManager's D-Bus interface (system bus, sd-bus). Every object
-// is read with one Properties.GetAll (a saved connection with one GetSettings). Only what
-// NetworkManager already holds is read: the AccessPoints property, never RequestScan.
+// is read with one Properties.GetAll (a saved connection with one GetSettings), except the
+// access points: all of them come in one ObjectManager.GetManagedObjects, as a round trip for
+// each of hundreds costs far more than the answer. Only what NetworkManager already holds is
+// read: the AccessPoints property, never RequestScan.
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -16,25 +18,17 @@
 
 #include "platform/system/Text.h"
 #include "platform/wlan/AccessPoints.h"
+#include "platform/wlan/NetworkManagerBus.h"
 #include "platform/wlan/WlanBackend.h"
 
 namespace korali::platform {
 namespace {
 
-constexpr const char* kService = "org.freedesktop.NetworkManager";
-constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
-constexpr const char* kSettingsPath = "/org/freedesktop/NetworkManager/Settings";
-constexpr const char* kManager = "org.freedesktop.NetworkManager";
-constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
-constexpr const char* kWireless = "org.freedesktop.NetworkManager.Device.Wireless";
-constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
-constexpr const char* kActive = "org.freedesktop.NetworkManager.Connection.Active";
-constexpr const char* kSettings = "org.freedesktop.NetworkManager.Settings";
-constexpr const char* kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
+using namespace nm;
+
 constexpr std::uint32_t kDeviceTypeWifi = 2;
 constexpr std::uint32_t kActivating = 1;
 constexpr std::uint32_t kActivated = 2;
-constexpr std::uint64_t kCallTimeoutUs = 5'000'000;  // a hung service must not hang the reader
 // The whole listing of the devices, however many there are: past it the user hears an error
 // instead of waiting a call timeout per device.
 constexpr std::chrono::microseconds kListingDeadline{10'000'000};
@@ -44,16 +38,6 @@ constexpr std::chrono::microseconds kListingDeadline{10'000'000};
 using Value = std::variant<std::monostate, std::uint32_t, std::string, std::vector<std::string>>;
 using Properties = std::map<std::string, Value, std::less<>>;
 using Settings = std::map<std::string, Properties, std::less<>>;
-
-struct Message {
-  sd_bus_message* m = nullptr;
-  ~Message() { sd_bus_message_unref(m); }
-};
-
-struct Error {
-  sd_bus_error e = SD_BUS_ERROR_NULL;
-  ~Error() { sd_bus_error_free(&e); }
-};
 
 std::uint32_t number(const Properties& properties, std::string_view name) {
   auto found = properties.find(name);
@@ -161,6 +145,27 @@ int readSettings(sd_bus_message* m, Settings& out) {
   return readDictionary(m, "{sa{sv}}", "sa{sv}", out, readProperties);
 }
 
+// a{oa{sa{sv}}}: of every object, the properties of one interface (objects without it are left out).
+int readManagedObjects(sd_bus_message* m, std::string_view interface, std::map<std::string, Properties>& out) {
+  int r = sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}");
+  if (r < 0) return r;
+  while ((r = sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}")) > 0) {
+    const char* path = nullptr;
+    if ((r = sd_bus_message_read_basic(m, 'o', &path)) < 0) return r;
+    const std::string object = path;
+    if ((r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}")) < 0) return r;
+    while ((r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
+      const char* name = nullptr;
+      if ((r = sd_bus_message_read_basic(m, 's', &name)) < 0) return r;
+      r = name == interface ? readProperties(m, out[object]) : sd_bus_message_skip(m, "a{sv}");
+      if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0) return r;
+    }
+    if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0 || (r = sd_bus_message_exit_container(m)) < 0) return r;
+  }
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(m);
+}
+
 std::uint64_t mixed(std::uint64_t x) {  // the SplitMix64 finaliser: every input bit moves every output bit
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
@@ -200,7 +205,10 @@ struct Device {
 class NetworkManagerBackend final : public WlanBackend {
  public:
   explicit NetworkManagerBackend(sd_bus* bus) : bus_(bus) {}
-  ~NetworkManagerBackend() override { sd_bus_flush_close_unref(bus_); }
+  ~NetworkManagerBackend() override {
+    joining_.reset();  // its slots go before the bus
+    sd_bus_flush_close_unref(bus_);
+  }
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
     if (!listDevices()) return kErrorGenFailure;
@@ -232,16 +240,23 @@ class NetworkManagerBackend final : public WlanBackend {
     Properties wireless;
     if (!device) return kErrorNotFound;
     if (!getAll(*device, kWireless, wireless)) return kErrorGenFailure;
+    std::map<std::string, Properties> managed;
+    const bool together = managedAccessPoints(managed);
     std::vector<AccessPoint> accessPoints;
     for (const std::string& path : paths(wireless, "AccessPoints")) {
-      Properties properties;
-      if (!getAll(path, kAccessPoint, properties)) continue;  // gone since the list was read
+      Properties fetched;
+      const auto found = managed.find(path);
+      if (together && found == managed.end()) continue;  // gone since the list was read
+      if (!together && !getAll(path, kAccessPoint, fetched)) continue;
+      const Properties& properties = together ? found->second : fetched;
       accessPoints.push_back({text(properties, "Ssid"), number(properties, "Flags"), number(properties, "WpaFlags"),
                               number(properties, "RsnFlags"), number(properties, "Strength")});
     }
     networks = platform::availableNetworks(accessPoints, savedProfiles());
     return kErrorSuccess;
   }
+
+  WlanJoinBackend& joining() override { return *joining_; }
 
  private:
   bool call(const std::string& path, const char* interface, const char* member, Message& reply,
@@ -320,6 +335,19 @@ class NetworkManagerBackend final : public WlanBackend {
     return nullptr;
   }
 
+  // Every access point's properties by path, in one call; false from a service without an
+  // object manager (asked once), whose access points are then read one by one.
+  bool managedAccessPoints(std::map<std::string, Properties>& out) {
+    if (!hasObjectManager_) return false;
+    silent_ = false;
+    Message reply;
+    if (call(kObjectManagerPath, kObjectManager, "GetManagedObjects", reply, nullptr, nullptr)) {
+      return readManagedObjects(reply.m, kAccessPoint, out) >= 0;
+    }
+    hasObjectManager_ = silent_;  // a refusal is final; silence may pass
+    return false;
+  }
+
   std::vector<SavedProfile> savedProfiles() {
     std::vector<SavedProfile> profiles;
     Properties settings;
@@ -343,6 +371,11 @@ class NetworkManagerBackend final : public WlanBackend {
   std::vector<Device> devices_;  // the Wi-Fi devices of the last listing
   std::optional<Clock::time_point> deadline_;  // while the devices are listed
   bool silent_ = false;                        // a call of the listing went unanswered
+  bool hasObjectManager_ = true;               // until the service refuses GetManagedObjects
+  std::unique_ptr<WlanJoinBackend> joining_ = networkManagerJoining(bus_, [this](const GUID& guid) {
+    const std::string* path = devicePath(guid);
+    return path ? *path : std::string();
+  });
 };
 
 // Whether NetworkManager runs on the bus; reports why not.

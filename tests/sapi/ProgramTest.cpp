@@ -28,12 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int spokenLines() {
-  std::istringstream lines(test::twoInterfacesReport());
-  int count = 0;
-  for (std::string line; std::getline(lines, line);) count += line.starts_with("+ ");
-  return count;
-}
+int spokenLines() { return static_cast<int>(test::spokenTexts(test::twoInterfacesReport()).size()); }
 
 struct ProgramRun {
   std::string screen;

@@ -67,18 +67,27 @@ TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
   }
 }
 
-// The capture is what a listener hears: the reader's pause after a colon (200 ms by default)
-// is silence in the file, as a sound device plays it.
-TEST(KoraliSay, TheCaptureHoldsTheReadersPauses) {
-  testing::VoiceFixture voice;
-  voice.writeSettings(testing::VoiceFixture::voiceSettings());
-  voice.writeVoice({"$SINAL"});
-  const testing::ProgramRun run = say("Sinal: 7", "", voice.hostFile("say.wav"));
-  ASSERT_EQ(run.exitCode, 0);
-  const std::vector<std::uint8_t> samples = testing::capturedSamples(voice.hostFile("say.wav"));
-  std::size_t longest = 0;
-  for (std::size_t i = 0, run = 0; i < samples.size(); ++i) longest = std::max(longest, run = samples[i] == 128 ? run + 1 : 0);
-  EXPECT_GE(longest, 11025u * 195 / 1000) << "the longest silence, in samples";
+// The capture is what a listener hears: the reader's pause after a colon is silence in the
+// file, its samples written at once. A pause slept as well would be captured a second time,
+// as the time the capture saw go by with nothing queued, and would not add up to the sample.
+TEST(KoraliSay, TheCaptureHoldsTheReadersPausesAsSilenceWrittenAtOnce) {
+  std::vector<std::size_t> longest;  // the longest silence of each run, in samples
+  const int pauses[] = {0, 200, 1000};
+  for (int pause : pauses) {
+    testing::VoiceFixture voice;
+    voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[SINTETIZADOR]\r\nPAUSADOISPONTOS3=" +
+                        std::to_string(pause) + "\r\n");
+    voice.writeVoice({"$SINAL"});
+    const testing::ProgramRun run = say("Sinal: 7", "", voice.hostFile("say.wav"));
+    ASSERT_EQ(run.exitCode, 0);
+    const std::vector<std::uint8_t> samples = testing::capturedSamples(voice.hostFile("say.wav"));
+    std::size_t most = 0;
+    for (std::size_t i = 0, run = 0; i < samples.size(); ++i) most = std::max(most, run = samples[i] == 128 ? run + 1 : 0);
+    longest.push_back(most);
+  }
+  // Without a pause the colon and the number meet at the edges of their clips.
+  for (std::size_t i = 1; i < longest.size(); ++i)
+    EXPECT_EQ(longest[i], longest[0] + 11025u * pauses[i] / 1000) << pauses[i] << " ms";
 }
 
 // The window, the terminal, espeak-ng and the sound servers are loaded only by a program that

@@ -1,6 +1,7 @@
 // A stand-in synthesizer library for the engine's tests. Every written pho line yields
 // FAKE_MBROLA_SAMPLES samples (else 16 per millisecond of its duration) of a running count
-// 1, 2, 3 ..., so a test can tell whether every sample arrived once and in order. Calls are
+// 1, 2, 3 ..., so a test can tell whether every sample arrived once and in order; with
+// FAKE_MBROLA_SILENT_PAUSES set, a pause ("_...") yields that many zeros instead. Calls are
 // appended to the file FAKE_MBROLA_LOG; a write of the phoneme FAKE_MBROLA_FAIL_WRITE, or
 // the read after a line of FAKE_MBROLA_FAIL_READ, fails; init fails without a voice file
 // or with FAKE_MBROLA_FAIL_INIT set.
@@ -9,11 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace {
 
-long pending = 0;      // samples not read yet
+struct Run {
+  long count;
+  bool silent;
+};
+std::deque<Run> pending;  // samples not read yet
 int nextSample = 1;
 bool failNextRead = false;
 
@@ -41,7 +47,7 @@ extern "C" {
 
 int init_MBR(const char* path) {
   logCall(std::string("init ") + path);
-  pending = 0;
+  pending.clear();
   std::FILE* voice = std::fopen(path, "rb");
   if (voice == nullptr) return -1;
   std::fclose(voice);
@@ -59,7 +65,8 @@ int write_MBR(const char* line) {
   failNextRead = phoneme == setting("FAKE_MBROLA_FAIL_READ");
   if (phoneme.empty() || phoneme[0] == ';') return 1;
   const char* fixed = setting("FAKE_MBROLA_SAMPLES");
-  pending += *fixed != '\0' ? std::atol(fixed) : 16 * std::atol(line + phoneme.size());
+  const long count = *fixed != '\0' ? std::atol(fixed) : 16 * std::atol(line + phoneme.size());
+  pending.push_back({count, phoneme[0] == '_' && *setting("FAKE_MBROLA_SILENT_PAUSES") != '\0'});
   return 1;
 }
 
@@ -74,12 +81,15 @@ int read_MBR(std::int16_t* samples, int maxCount) {
     logCall("read failed");
     return -1;
   }
-  const int count = pending < maxCount ? static_cast<int>(pending) : maxCount;
-  for (int i = 0; i < count; ++i) {
-    samples[i] = static_cast<std::int16_t>(nextSample);
-    nextSample = nextSample % 30000 + 1;
+  int count = 0;
+  while (count < maxCount && !pending.empty()) {
+    Run& run = pending.front();
+    for (; run.count > 0 && count < maxCount; --run.count, ++count) {
+      samples[count] = static_cast<std::int16_t>(run.silent ? 0 : nextSample);
+      if (!run.silent) nextSample = nextSample % 30000 + 1;
+    }
+    if (run.count == 0) pending.pop_front();
   }
-  pending -= count;
   return count;
 }
 
@@ -87,7 +97,7 @@ int readtype_MBR(void*, int, int) { return 0; }
 void close_MBR() { logCall("close"); }
 int reset_MBR() {
   logCall("reset");
-  pending = 0;
+  pending.clear();
   return 0;
 }
 int lastError_MBR() { return 0; }

@@ -158,6 +158,43 @@ TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
   EXPECT_EQ(std::count(again.begin(), again.end(), 0), static_cast<std::ptrdiff_t>(128 - soundLines(pho)));
 }
 
+// The pause a text opens with is only lag before every line: its silence is neither played
+// nor written, and the text's sound is otherwise whole, its own pauses included. Pho lines
+// given as they are keep their opening silence.
+TEST_F(SoundPath, ATextBeginsWithItsFirstSoundAndPhoLinesKeepTheirOpeningSilence) {
+  korali::testing::setEnvironment("FAKE_MBROLA_SILENT_PAUSES", "1");
+  ASSERT_TRUE(init());
+  const Lines pho = ttsPhoLines("Casa, sim?");
+  ASSERT_TRUE(pho.size() > 2 && pho[1].starts_with("_ ")) << "the text opens with a pause";
+  std::vector<std::int16_t> whole;  // the stand-in's samples: zeros for pauses, else the count
+  std::int16_t next = 1;
+  for (const auto& line : pho) {
+    if (line.empty() || line[0] == ';') continue;
+    for (auto n = 16 * std::strtoul(line.c_str() + line.find(' '), nullptr, 10); n > 0; --n) {
+      whole.push_back(line[0] == '_' ? 0 : next);
+      if (line[0] != '_') next = static_cast<std::int16_t>(next % 30000 + 1);
+    }
+  }
+  const std::vector<std::int16_t> fromFirstSound(std::find(whole.begin(), whole.end(), 1), whole.end());
+  ASSERT_LT(fromFirstSound.size(), whole.size());
+  ASSERT_NE(std::find(fromFirstSound.begin(), fromFirstSound.end(), 0), fromFirstSound.end()) << "the comma's pause";
+
+  const struct {
+    bool toFile, asPhoLines;
+    const std::vector<std::int16_t>& heard;
+  } cases[] = {{false, false, fromFirstSound}, {true, false, fromFirstSound}, {false, true, whole}};
+  for (const auto& c : cases) {
+    const std::string out = c.toFile ? drive_.file("out.wav") : "";
+    ttsSetOutputFile(out);
+    ASSERT_TRUE(init());  // a fresh stand-in, counting from 1
+    platform::testing::startAudioRecording();
+    ASSERT_TRUE(c.asPhoLines ? ttsSpeakPhoLines(pho) : ttsSpeak("Casa, sim?"));
+    ttsFinish();
+    const auto samples = c.toFile ? samplesOf(drive_.read("out.wav").substr(44)) : playedSamples();
+    EXPECT_EQ(samples, c.heard) << "to a file " << c.toFile << ", pho lines " << c.asPhoLines;
+  }
+}
+
 TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
   const std::string init = "init " + drive_.file("lumira/sabiatts") + "/br4";
   for (const char* failing : {"FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ"}) {

@@ -30,7 +30,7 @@ void FakeSynthesizerTest::SetUp() {
   for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", korali::testing::kConfigHome}) korali::testing::setEnvironment(name, root);
   korali::testing::setEnvironment("FAKE_MBROLA_LOG", drive_.file("calls.log"));
   for (const char* name : {"FAKE_MBROLA_SAMPLES", "FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ",
-                           "FAKE_MBROLA_FAIL_INIT"}) {
+                           "FAKE_MBROLA_FAIL_INIT", "FAKE_MBROLA_SILENT_PAUSES"}) {
     korali::testing::unsetEnvironment(name);
   }
   installLibrary("libfake_mbrola.so");

@@ -198,14 +198,28 @@ class Capture : public ::testing::Test {
   korali::testing::TempFolder folder_{"capture"};
 };
 
-TEST_F(Capture, WritesExactlyTheQueuedBytesWithAValidHeaderAfterEachBuffer) {
-  const AudioDevice device = open(kVoice);
+// The header is exact once the device closes or is reset; while sound keeps coming, a buffer
+// a second after the last update brings it up to date, so a file read meanwhile is whole.
+TEST_F(Capture, WritesExactlyTheQueuedBytesWithTheirSizesInTheHeader) {
+  AudioDevice device = open(kVoice);
   const std::vector<std::uint8_t> a = {10, 20, 30}, b = {40, 50};
   writeAudioBuffer(device, a.data(), a.size(), 1);
-  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, a, {}, 1)) << "while the program runs";
   writeAudioBuffer(device, b.data(), b.size(), 2);
-  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {10, 20, 30, 40, 50}, {}, 1));
-  EXPECT_EQ(takeMessages().size(), 2u);
+  resetAudioDevice(device);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {10, 20, 30, 40, 50}, {}, 1)) << "after a reset";
+  writeAudioBuffer(device, a.data(), a.size(), 3);
+  closeAudioDevice(device);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, {10, 20, 30, 40, 50, 10, 20, 30}, {}, 1)) << "closed";
+  EXPECT_EQ(takeMessages().size(), 3u);
+
+  device = open(kVoice);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  writeAudioBuffer(device, b.data(), b.size(), 1);
+  const auto file = readFile(path("out.wav"));
+  ASSERT_GT(file.size(), 44u + 8 + 2);
+  EXPECT_EQ(readLe32(file.data() + 40), file.size() - 44) << "while the device is open";
+  EXPECT_EQ(readLe32(file.data() + 4), file.size() - 8);
+  closeAudioDevice(device);
 }
 
 // A real device plays silence while nothing is queued; buffers of one sound follow without a gap.

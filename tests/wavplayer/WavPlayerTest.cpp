@@ -186,6 +186,49 @@ TEST_F(WavPlayerTest, CutSpeechPlaysTheFastCopyFromTheRapidoFolderUnshortened) {
   EXPECT_EQ(buffers(), std::vector<Bytes>{fast});
 }
 
+// A pause where nobody listens live is silence of its length in the device's format, so the
+// device is not reopened; before any sound, in the built-in voice's. A long one is queued in
+// pieces none of which is padded, so it keeps its length to the sample.
+TEST_F(WavPlayerTest, SilenceIsAPauseOfItsLengthInTheDevicesFormat) {
+  const struct {
+    const char* name;
+    AudioFormat before;  // the sound played first; rate 0 for none
+    bool fast;
+    std::uint32_t milliseconds;
+    AudioFormat device;
+    std::size_t bytes;
+    std::uint8_t silent;
+  } cases[] = {
+      {"no sound yet", {}, false, 250, kVoice, 2756, 128},
+      {"after 16-bit sound", kWide, false, 250, kWide, 8000, 0},
+      {"stereo, whole frames", kStereo, false, 50, kStereo, 1102 * 4, 0},
+      {"played faster", kVoice, true, 250, {16537, 8, 1}, 4134, 128},
+      {"longer than a buffer", kWide, false, 1000, kWide, 32000, 0},
+  };
+  for (const auto& c : cases) {
+    wavPlayerStop();
+    wavPlayerStart();
+    setFastPlay(c.fast);
+    if (c.before.sampleRate != 0) {
+      const Bytes sound = pattern(400);
+      ASSERT_EQ(playPcm(sound.data(), sound.size(), c.before.sampleRate, c.before.bitsPerSample, c.before.channels),
+                0);
+    }
+    platform::testing::startAudioRecording();
+    EXPECT_FALSE(playsInRealTime()) << "the null device";
+    playSilence(c.milliseconds);
+    setFastPlay(false);
+    EXPECT_EQ(opened(), c.before.sampleRate != 0 ? std::vector<AudioFormat>{} : std::vector<AudioFormat>{c.device})
+        << c.name;
+    Bytes queued;
+    for (const Bytes& b : buffers()) {
+      EXPECT_GE(b.size(), 256u) << c.name << ": no piece is padded";
+      queued.insert(queued.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(queued, Bytes(c.bytes, c.silent)) << c.name;
+  }
+}
+
 TEST_F(WavPlayerTest, AKeyWaitingBeforePlayFilePlaysNothing) {
   const std::string path = file("clip.wav", waveImage(kVoice, pattern(3000)));
   console::testing::typeKeys("x");
@@ -339,6 +382,13 @@ TEST_F(WavPlayerOnSdl, AFormatChangeWaitsUntilTheQueuedSoundHasPlayed) {
   EXPECT_TRUE(audioEvents(AudioCall::Reset).empty());
   ASSERT_EQ(audioEvents(AudioCall::Open).size(), 2u);
   EXPECT_EQ(audioEvents(AudioCall::Open)[1].backend, "sdl");
+}
+
+TEST_F(WavPlayerOnSdl, SoundIsHeardAsItPlays) {
+  EXPECT_TRUE(playsInRealTime());
+  const Bytes sound = pattern(400);
+  ASSERT_EQ(playPcm(sound.data(), sound.size(), kVoice.sampleRate, 8, 1), 0);
+  EXPECT_TRUE(playsInRealTime()) << "the device opened";
 }
 
 TEST_F(WavPlayerOnSdl, PlayFileReturnsWhenEveryBufferIsReportedDone) {

@@ -38,10 +38,9 @@ NmMock::NmMock(const std::string& scenario) : folder_("nm") {
     close(fromHelper[0]);
     return;
   }
-  FILE* answer = fdopen(fromHelper[0], "r");
+  fromHelper_ = fdopen(fromHelper[0], "r");
   char line[512] = {};
-  const bool answered = std::fgets(line, sizeof line, answer) != nullptr;
-  std::fclose(answer);
+  const bool answered = std::fgets(line, sizeof line, fromHelper_) != nullptr;
   std::string text = answered ? line : "";
   if (!text.starts_with("READY ")) return;
   text = text.substr(6, text.find_last_not_of("\r\n") - 5);
@@ -54,7 +53,23 @@ NmMock::NmMock(const std::string& scenario) : folder_("nm") {
 NmMock::~NmMock() {
   if (toHelper_ >= 0) close(toHelper_);  // the helper stops its mock and bus when its input ends
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  if (fromHelper_) std::fclose(fromHelper_);
   testing::unsetEnvironment("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(word) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+bool NmMock::command(const std::string& line) {
+  const std::string text = line + "\n";
+  char answer[64] = {};
+  return ready_ && write(toHelper_, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+         std::fgets(answer, sizeof answer, fromHelper_) && std::string(answer) == "OK\n";
 }
 
 std::string NmMock::callLog() const {

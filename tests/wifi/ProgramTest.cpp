@@ -182,10 +182,7 @@ TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   const std::vector<std::string> log = calls();
-  std::istringstream transcript(recorded);
-  std::size_t spoken = 0;
-  for (std::string line; std::getline(transcript, line);) spoken += line.starts_with("+ ") && line.size() > 2;
-  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), spoken);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), test::spokenTexts(recorded).size());
   // Every sample the synthesizer made reached the 16 kHz device once and in order, the
   // closing line's last.
   const std::size_t made = tts::testing::expectedSamples([&] {
@@ -241,17 +238,19 @@ TEST_F(KoraliWifiWithTheBuiltTts, SpeaksEveryLineAt16kHzAsLongAsItsPhoLinesSay) 
   const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
                                     linesBeforeEachWait(recorded));
   EXPECT_EQ(run.exitCode, 0);
-  // What the engine asks the synthesizer for, line after line as the program says them.
+  // What the engine asks the synthesizer for, line after line as the program says them, but
+  // for the silence of each line's opening pause, which is not sounded.
   const std::string data = tts::testing::installedDataFolder() + "/portug";
   ASSERT_TRUE(tts::loadTtsData(data + ".nrl", data + ".exc", data + ".abr", data + ".pro", data + ".dfn"));
   tts::ttsSetFactors(0.8, 1.0);
-  std::istringstream transcript(recorded);
   std::size_t whole = 0, last = 0;
   std::string lastLine;
-  for (std::string line; std::getline(transcript, line);) {
-    if (!line.starts_with("+ ") || line.size() == 2) continue;
-    lastLine = line.substr(2);
-    last = tts::testing::expectedSamples(tts::ttsPhoLines(lastLine));
+  for (const std::string& text : test::spokenTexts(recorded)) {
+    lastLine = text;
+    const auto pho = tts::ttsPhoLines(lastLine);
+    const auto sound = std::find_if(pho.begin(), pho.end(),
+                                    [](const std::string& l) { return !l.empty() && l[0] != ';' && l[0] != '_'; });
+    last = tts::testing::expectedSamples(pho) - tts::testing::expectedSamples({pho.begin(), sound});
     whole += last;
   }
   ASSERT_EQ(lastLine, "Fim da varredura de redes");

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
              "[network]\nquality = 50\nsecure = no\nauth = 1\ncipher = 0\n",
              "+ Número de interfaces de rede: 1\n+ Interface \nGUID      {00000000-0000-0000-0000-000000000001}\n\n\n"
              "(discardPendingKeys)\n+ Interface: 0 com 4 redes\n\n"
-             "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+             "+ Rede 0\n+ Rede aberta\n+ Nome: été\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n"
+             "(said \"Enter para a próxima rede, C para conectar, H para ajuda\")\n<Enter>\n"
              "+ Rede 1\n+ Rede aberta\n+ Nome: Café ?\n(spoken \"Nome: Café  \")\n+ Sinal: 50%\n"
              "+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
              "+ Rede 2\n+ Rede aberta\n+ Nome: \0\\\n+ Sinal: 50%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
@@ -131,7 +132,8 @@ TEST(ScanReport, NetworkManagerTranscript) {
       "(discardPendingKeys)\n"
       "+ Interface: 0 com 6 redes\n"
       "\n"
-      "+ Rede 0\n+ Rede aberta\n+ Nome: Café Aberto\n+ Sinal: 40%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+      "+ Rede 0\n+ Rede aberta\n+ Nome: Café Aberto\n+ Sinal: 40%\n+ Algoritmos: 80211_OPEN NONE\n"
+      "(said \"Enter para a próxima rede, C para conectar, H para ajuda\")\n<Enter>\n"
       "+ Rede 1\n+ Rede segura\n+ Nome: Vizinho\n+ Sinal: 20%\n+ Algoritmos: 80211_OPEN WEP\n<Enter>\n"
       "+ Rede 2\n+ Rede segura\n+ Nome: Antiga\n+ Sinal: 55%\n+ Algoritmos: WPA_PSK TKIP\n<Enter>\n"
       "+ Rede 3\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
@@ -164,7 +166,8 @@ TEST(ScanReport, NetworkManagerAnswersOutOfShape) {
       "+ Interface: 0 com 2 redes\n"
       "\n"
       "+ Rede 0\n+ Rede aberta\n+ Profile: Longo\n+ Nome: XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n+ Sinal: 0%\n"
-      "+ Algoritmos: 80211_OPEN NONE\n<Enter>\n"
+      "+ Algoritmos: 80211_OPEN NONE\n"
+      "(said \"Enter para a próxima rede, C para conectar, H para ajuda\")\n<Enter>\n"
       "+ Rede 1\n+ Rede aberta\n+ Nome: Y\n+ Sinal: 100%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n") + kEnd);
 }
 

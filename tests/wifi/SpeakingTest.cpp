@@ -110,6 +110,18 @@ class EnterAtEveryWait : public std::streambuf {
   char current_ = 0;
 };
 
+// The waits after the three networks of the fixture read a key each, which Enter answers
+// with the console's echo, an empty line; the last wait is a line read.
+constexpr std::size_t kNetworkWaits = 3;
+
+std::string withNetworkWaitsEchoed(std::string transcript) {
+  for (std::size_t i = 0; i < kNetworkWaits; ++i) {
+    const std::size_t at = transcript.find("<Enter>\n");
+    if (at != std::string::npos) transcript.erase(at, 7);
+  }
+  return transcript;
+}
+
 std::string spokenReport(const std::string& keyAfterLine = "") {
   testing::VoiceFixture voice;
   voice.writeSettings(testing::VoiceFixture::voiceSettings());
@@ -117,6 +129,7 @@ std::string spokenReport(const std::string& keyAfterLine = "") {
   testing::setEnvironment("KORALI_WLAN", std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt");
   startModules();
   console::testing::useInProcessKeys();
+  console::testing::scriptKeys(std::string(kNetworkWaits, '\n'));  // typed as the waits come
   platform::testing::startAudioRecording();
   std::string transcript;
   WatchedOutput output(std::cout.rdbuf(), transcript, keyAfterLine);
@@ -138,15 +151,15 @@ std::string reportInChild(const std::string& keyAfterLine = "") {
 }
 
 TEST(ScanReportSpeaking, EverySpokenLineIsHeardAndEveryNetworkAndTheEndWaitForEnter) {
-  EXPECT_EQ(reportInChild(), test::withoutSpeechCalls(test::twoInterfacesReport()));
+  EXPECT_EQ(reportInChild(), withNetworkWaitsEchoed(test::withoutSpeechCalls(test::twoInterfacesReport())));
 }
 
 TEST(ScanReportSpeaking, AKeyDuringANetworkSilencesTheRestOfItAndAnswersTheWaitAfterIt) {
-  std::string expected = test::withoutSpeechCalls(test::twoInterfacesReport());
+  std::string expected = withNetworkWaitsEchoed(test::withoutSpeechCalls(test::twoInterfacesReport()));
   const std::string silenced =
-      "+ Rede 1\nRede segura\nNome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\nSinal: 12%\nAlgoritmos:  CCMP\n<key>\n";
+      "+ Rede 1\nRede segura\nNome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\nSinal: 12%\nAlgoritmos:  CCMP\n\n";
   const std::size_t from = expected.find("+ Rede 1\n");
-  expected.replace(from, expected.find("<Enter>\n", from) + 8 - from, silenced);
+  expected.replace(from, expected.find("\n\n", from) + 2 - from, silenced);
   EXPECT_EQ(reportInChild("Rede 1"), expected);
 }
 

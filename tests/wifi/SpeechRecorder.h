@@ -1,7 +1,9 @@
-// A stand-in for the speech front door and the console's standard streams that records a
-// program's output as one transcript: spoken lines as "+ text" (followed by (spoken "text")
-// when what is said differs), lines only written as they are, "<Enter>" where a line was
-// read, and the speech calls in parentheses.
+// A stand-in for the speech front door, the console's standard streams and the keys of the
+// report's waits that records a program's output as one transcript: spoken lines as "+ text"
+// (followed by (spoken "text") when what is said differs), text only spoken as (said "text"),
+// lines only written as they are, "<Enter>" where a line was read or Enter answered a wait,
+// "(click)" where a click sounded, and the other speech calls in parentheses. Keys typed with
+// typeKeys answer the waits first; then every wait gets Enter.
 #pragma once
 
 #include <iostream>
@@ -16,6 +18,8 @@ class SpeechRecorder {
   SpeechRecorder();
   ~SpeechRecorder();
   std::string transcript() const;  // lines joined with "\n"; the CR LF line ends checked and dropped
+  // Code page 1252 keys, one byte each (0 and a code for a special key, 27 for Esc).
+  static void typeKeys(const std::string& keys);
 
  private:
   class EnterKeys : public std::streambuf {

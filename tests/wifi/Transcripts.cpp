@@ -16,6 +16,9 @@ const std::string kReportClosing =
     "(speechFinish)\n"
     "<Enter>\n";
 
+const std::string kKeysHint =
+    platform::cp1252("(said \"Enter para a próxima rede, C para conectar, H para ajuda\")\n");
+
 std::string twoInterfacesReport() {
   return kReportOpening + platform::cp1252(
                               "+ Número de interfaces de rede: 2\n"
@@ -37,7 +40,8 @@ std::string twoInterfacesReport() {
                               "+ Interface: 1 com 3 redes\n"
                               "\n"
                               "+ Rede 0\n+ Rede segura\n+ Profile: Casa\n+ Nome: Casa\n+ Sinal: 81%\n"
-                              "+ Algoritmos: RSNA_PSK CCMP\n<Enter>\n"
+                              "+ Algoritmos: RSNA_PSK CCMP\n") +
+         kKeysHint + platform::cp1252("<Enter>\n"
                               "+ Rede 1\n+ Rede segura\n+ Nome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n+ Sinal: 12%\n"
                               "+ Algoritmos:  CCMP\n<Enter>\n"
                               "+ Rede 2\n+ Rede aberta\n+ Nome: Café\n+ Sinal: 0%\n"
@@ -62,6 +66,16 @@ std::string screenForm(const std::string& recorded) {
     screen += line + "\n";
   }
   return screen;
+}
+
+std::vector<std::string> spokenTexts(const std::string& recorded) {
+  std::vector<std::string> texts;
+  std::istringstream transcript(recorded);
+  for (std::string line; std::getline(transcript, line);) {
+    if (line.starts_with("+ ") && line.size() > 2) texts.push_back(line.substr(2));
+    if (line.starts_with("(said \"")) texts.push_back(line.substr(7, line.size() - 9));
+  }
+  return texts;
 }
 
 }  // namespace korali::test

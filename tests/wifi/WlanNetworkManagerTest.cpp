@@ -1,8 +1,10 @@
 // The NetworkManager backend against NetworkManager emulated on a private system bus: what
-// it asks the service (one GetAll per object, never a scan), its GUIDs and connections, and
-// the open without the service. The values of the lists are checked through the report.
+// it asks the service (one GetAll per object, the access points all at once where it can,
+// never a scan), its GUIDs and connections, and the open without the service. The values of
+// the lists are checked through the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -10,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <systemd/sd-bus.h>
+
 #include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
+#include "platform/wlan/WlanJoin.h"
 #include "tests/wifi/NmMock.h"
 #include "tests/support/Environment.h"
 
@@ -35,33 +40,47 @@ std::vector<GUID> interfaceGuids(WlanHandle handle) {
   return guids;
 }
 
-std::vector<std::string> linesWith(const std::string& log, const std::string& word) {
-  std::vector<std::string> found;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(word) != std::string::npos) found.push_back(line);
-  return found;
-}
+// The access points of a list come in one GetManagedObjects; from a service without an object
+// manager, one GetAll each. Either way the networks are the same.
+TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneCallPerObjectOrListAndNeverScans) {
+  const struct {
+    const char* scenario;
+    std::size_t managedObjectCalls, accessPointReads;
+  } cases[] = {{"report", 2, 0}, {"report-without-object-manager", 1, 9}};
+  std::vector<std::vector<std::string>> names;  // of each scenario's networks
+  for (const auto& c : cases) {
+    test::NmMock mock(c.scenario);
+    ASSERT_TRUE(mock.ready());
+    DWORD error = 0;
+    const WlanHandle handle = openNetworkManager(error);
+    ASSERT_EQ(error, kErrorSuccess);
+    names.emplace_back();
+    for (const GUID& guid : interfaceGuids(handle)) {
+      WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
+      ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), kErrorSuccess);
+      for (const auto& network : networks->Network) {
+        names.back().emplace_back(reinterpret_cast<const char*>(network.dot11Ssid.ucSSID), network.dot11Ssid.uSSIDLength);
+      }
+      WlanFreeMemory(networks);
+    }
+    WlanCloseHandle(handle, nullptr);
 
-TEST(WlanNetworkManager, ReadsWhatTheServiceHoldsWithOneGetAllPerObjectAndNeverScans) {
-  test::NmMock mock("report");
-  ASSERT_TRUE(mock.ready());
-  DWORD error = 0;
-  const WlanHandle handle = openNetworkManager(error);
-  ASSERT_EQ(error, kErrorSuccess);
-  for (const GUID& guid : interfaceGuids(handle)) {
-    WLAN_AVAILABLE_NETWORK_LIST* networks = nullptr;
-    ASSERT_EQ(WlanGetAvailableNetworkList(handle, &guid, 1, nullptr, &networks), kErrorSuccess);
-    WlanFreeMemory(networks);
+    const std::string log = mock.callLog();
+    EXPECT_TRUE(test::linesWith(log, "RequestScan").empty()) << log;
+    EXPECT_TRUE(test::linesWith(log, " Get /").empty()) << log;  // no property read one by one
+    // Each list asks for the managed objects, unless the service refused them once.
+    const auto asked = test::linesWith(log, "GetManagedObjects");
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const std::string& l) { return l.ends_with("Objects"); }),
+              static_cast<std::ptrdiff_t>(c.managedObjectCalls))
+        << c.scenario << log;
+    // Without them each access point is read once (9 in the scenario).
+    EXPECT_EQ(test::linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), c.accessPointReads)
+        << c.scenario << log;
+    EXPECT_EQ(test::linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
   }
-  WlanCloseHandle(handle, nullptr);
-
-  const std::string log = mock.callLog();
-  EXPECT_TRUE(linesWith(log, "RequestScan").empty()) << log;
-  EXPECT_TRUE(linesWith(log, " Get /").empty()) << log;  // no property read one by one
-  // Each access point once (9 in the scenario), each device's wireless side once for the list.
-  EXPECT_EQ(linesWith(log, "GetAll /org/freedesktop/NetworkManager/AccessPoint/").size(), 9u) << log;
-  EXPECT_EQ(linesWith(log, "GetSettings").size(), 4u) << log;  // two saved networks, two lists
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].size(), 8u);
+  EXPECT_EQ(names[0], names[1]);
 }
 
 TEST(WlanNetworkManager, GuidsAreStableAndDistinctAndOnlyWifiDevicesCount) {
@@ -144,6 +163,51 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   EXPECT_EQ(wlanUnavailableReason(), "sem acesso ao barramento do sistema (D-Bus)");
   EXPECT_EQ(error, kErrorServiceNotActive);
   testing::unsetEnvironment("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// The agent gives a key to NetworkManager alone: another program on the bus that asks it is
+// refused before the user is asked anything.
+TEST(WlanNetworkManager, TheSecretAgentAnswersNetworkManagerAlone) {
+  test::NmMock mock("joining");
+  ASSERT_TRUE(mock.ready());
+  DWORD error = 0;
+  const WlanHandle handle = openNetworkManager(error);
+  bool asked = false;
+  const WlanKeyRequest request = [](const DOT11_SSID&, bool, Secret& key, void* context) {
+    *static_cast<bool*>(context) = true;
+    return key.append('k');
+  };
+  ASSERT_EQ(WlanRegisterKeyRequest(handle, request, &asked), kErrorSuccess);
+  const std::vector<std::string> registered = test::linesWith(mock.callLog(), "Register org.korali.wifi ");
+  ASSERT_EQ(registered.size(), 1u);
+  const std::string agent = registered.front().substr(registered.front().rfind(' ') + 1);
+
+  sd_bus* other = nullptr;
+  ASSERT_GE(sd_bus_open_system(&other), 0);
+  sd_bus_message* call = nullptr;
+  ASSERT_GE(sd_bus_message_new_method_call(other, &call, agent.c_str(), "/org/freedesktop/NetworkManager/SecretAgent",
+                                           "org.freedesktop.NetworkManager.SecretAgent", "GetSecrets"),
+            0);
+  ASSERT_GE(sd_bus_message_append(call, "a{sa{sv}}osasu", 0, "/org/freedesktop/NetworkManager/Settings/0",
+                                  "802-11-wireless-security", 0, 1u),
+            0);
+  std::string answer;
+  const sd_bus_message_handler_t done = [](sd_bus_message* reply, void* result, sd_bus_error*) {
+    const sd_bus_error* failure = sd_bus_message_get_error(reply);
+    *static_cast<std::string*>(result) = failure ? failure->name : "a reply";
+    return 0;
+  };
+  ASSERT_GE(sd_bus_call_async(other, nullptr, call, done, &answer, 5'000'000), 0);
+  for (int i = 0; i < 500 && answer.empty(); ++i) {
+    WlanPumpNotifications(handle, 10);
+    while (sd_bus_process(other, nullptr) > 0) {
+    }
+  }
+  EXPECT_EQ(answer, "org.freedesktop.DBus.Error.AccessDenied");
+  EXPECT_FALSE(asked);
+  sd_bus_message_unref(call);
+  sd_bus_flush_close_unref(other);
+  WlanCloseHandle(handle, nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 """A private system bus with NetworkManager emulated by python3-dbusmock, for the wireless tests.
 
 usage: nm_mock.py SCENARIO LOGFILE
-Starts the bus and, except for the scenario "bare", the mock (which logs every call it
-receives to LOGFILE); sets up the scenario, prints "READY <bus address>" and serves until standard input closes.
+Starts the bus and, except for the scenario "bare", the mock (nm_join_template.py, which logs
+every call it receives to LOGFILE); sets up the scenario, prints "READY <bus address>" and
+serves until standard input closes. Each line of input before that is a command:
+  strength ACCESS_POINT N      the access point's strength becomes N
+  remove DEVICE ACCESS_POINT   the access point goes
+  permit PERMISSION ANSWER     GetPermissions answers ANSWER (yes, no, auth) for PERMISSION
+answered by a line "OK" once done.
 """
 
 import os
@@ -57,6 +62,9 @@ class Scenario:
             settings['802-11-wireless-security'] = security
         return self.settings.AddConnection(settings)
 
+    def join(self, ssid, key, behaviour=''):
+        self.mock.SetJoin(dbus.ByteArray(ssid), key, behaviour)
+
     def connect(self, device, connection, access_point):
         active = self.mock.AddActiveConnection([device], connection, access_point, 'c%d' % self.count, 2)
         self.mock.SetProperty(device, WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath(access_point, variant_level=1))
@@ -92,6 +100,32 @@ def many(s):
         s.profile('Perfil %d' % network, b'Rede %03d' % network)
 
 
+def crowd(s):
+    """One device that sees 2000 access points (1000 networks of two BSSIDs), for the benchmark. They
+    are added as plain objects and listed once: the template's helper republishes the whole list for
+    each, which would take minutes."""
+    wlan0 = s.device('wlan0', 'wlan0', DISCONNECTED, '02:00:00:00:00:01')
+    paths = []
+    for i in range(2000):
+        path = '/org/freedesktop/NetworkManager/AccessPoint/crowd%d' % i
+        rsn = (PAIR_CCMP | GROUP_CCMP | PSK) if i % 2 else 0
+        s.mock.AddObject(path, AP, {
+            'Ssid': dbus.ByteArray(b'Rede %04d' % (i % 1000)), 'HwAddress': '00:11:22:%02X:%02X:%02X' % (i >> 16, (i >> 8) & 255, i & 255),
+            'Flags': dbus.UInt32(1 if rsn else 0), 'WpaFlags': dbus.UInt32(0), 'RsnFlags': dbus.UInt32(rsn),
+            'Strength': dbus.Byte(i % 101), 'Frequency': dbus.UInt32(FREQ), 'MaxBitrate': dbus.UInt32(RATE),
+            'Mode': dbus.UInt32(INFRA), 'LastSeen': dbus.Int32(1)}, [])
+        paths.append(dbus.ObjectPath(path))
+    s.mock.SetProperty(wlan0, WIRELESS, 'AccessPoints', dbus.Array(paths, signature='o', variant_level=1))
+
+
+def without_object_manager(s):
+    """The report scenario from a service whose objects can only be read one by one."""
+    report(s)
+    root = dbus.Interface(s.bus.get_object(NM, '/org/freedesktop'), dbusmock.MOCK_IFACE)
+    root.AddMethod('org.freedesktop.DBus.ObjectManager', 'GetManagedObjects', '', 'a{oa{sa{sv}}}',
+                   'raise dbus.exceptions.DBusException("no", name="org.freedesktop.DBus.Error.UnknownMethod")')
+
+
 def odd(s):
     """Answers a client must survive: a 40-octet SSID, a strength of the wrong type and one out of
     range, an unreadable BSSID, and an access point listed that no longer exists."""
@@ -115,7 +149,40 @@ def hung(s):
                          'import time; time.sleep(6); ret = {}')
 
 
-SCENARIOS = {'report': report, 'many': many, 'odd': odd, 'hung': hung, 'empty': lambda s: None}
+def joining(s):
+    """wlan0 (not connected) sees Casa (WPA2, key "segredo123", 60) twice, Loja (WPA3, 45),
+    Aberta (open, 35), Longe (WPA2, out of range when tried), Lenta (open, never settles),
+    Empresa (802.1X) and Oficina (WEP, saved with its key); Antiga and Casa are saved too."""
+    wlan0 = s.device('wlan0', 'wlan0', DISCONNECTED, '02:00:00:00:00:01')
+    s.mock.AddJoinMethods(wlan0)
+    s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:01', 60, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    s.access_point(wlan0, b'Loja', '00:1A:2B:3C:4D:02', 45, rsn=PAIR_CCMP | GROUP_CCMP | SAE)
+    s.access_point(wlan0, b'Aberta', '00:1A:2B:3C:4D:03', 35)
+    s.access_point(wlan0, b'Longe', '00:1A:2B:3C:4D:04', 12, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    s.access_point(wlan0, b'Lenta', '00:1A:2B:3C:4D:05', 20)
+    s.access_point(wlan0, b'Empresa', '00:1A:2B:3C:4D:06', 70, rsn=PAIR_CCMP | GROUP_CCMP | EAP)
+    s.access_point(wlan0, b'Casa', '00:1A:2B:3C:4D:07', 30, rsn=PAIR_CCMP | GROUP_CCMP | PSK)
+    for ssid, key, behaviour in ((b'Casa', 'segredo123', ''), (b'Loja', 'loja2024', ''), (b'Longe', 'x', 'out-of-range'),
+                                 (b'Lenta', '', 'hang')):
+        s.join(ssid, key, behaviour)
+    s.profile('Casa', b'Casa', {'key-mgmt': 'wpa-psk', 'psk-flags': dbus.UInt32(1)})
+    s.profile('Casa antiga', b'Casa', {'key-mgmt': 'wpa-psk'})
+
+
+SCENARIOS = {'joining': joining, 'report': report, 'many': many, 'crowd': crowd, 'odd': odd, 'hung': hung,
+             'empty': lambda s: None, 'report-without-object-manager': without_object_manager}
+
+
+def serve(s):
+    for line in sys.stdin:
+        words = line.split()
+        if words[:1] == ['strength']:
+            s.mock.SetStrength(words[1], dbus.Byte(int(words[2])))
+        elif words[:1] == ['permit']:
+            s.mock.SetPermissions({'org.freedesktop.NetworkManager.' + words[1]: words[2]})
+        elif words[:1] == ['remove']:
+            s.mock.RemoveAccessPoint(words[1], words[2])
+        print('OK', flush=True)
 
 
 def main():
@@ -124,12 +191,16 @@ def main():
     mock = None
     try:
         if scenario != 'bare':
-            mock = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template', 'networkmanager',
+            template = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'nm_join_template.py')
+            mock = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template', template,
                                      '--logfile', logfile], stdout=subprocess.DEVNULL)
             DBusTestCase.wait_for_bus_object(NM, '/org/freedesktop/NetworkManager', system_bus=True)
             SCENARIOS[scenario](Scenario(DBusTestCase.get_dbus(system_bus=True)))
         print('READY', os.environ['DBUS_SYSTEM_BUS_ADDRESS'], flush=True)
-        sys.stdin.read()
+        if mock:
+            serve(Scenario(DBusTestCase.get_dbus(system_bus=True)))
+        else:
+            sys.stdin.read()
     finally:
         if mock:
             mock.terminate()

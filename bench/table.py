@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""The closing table of `make bench`: each figure of ours beside espeak-ng's in the same run, and the ratio.
+
+usage: bench/table.py BUILD RESULTS
+RESULTS is the folder where `make bench` left each benchmark program's JSON (NAME.json) and the
+start-up figures of bench/startup/compare.sh (startup.txt, its `figure` lines). The other process
+figures are measured here, with private settings, the headless console and the installed voices
+of BUILD.
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+LINE = 'Rede segura.'
+REPORT = ['Detector de redes WIFI - v 1.0', 'Número de interfaces de rede: 1', 'Interface Intel Wi-Fi 6 AX201',
+          'Rede principal: Profile Casa da Maria', 'Mac Address 00:1A:2B:3C:4D:5F', 'RSSI -63 dbm',
+          'Interface: 0 com 3 redes', 'Rede 1', 'Rede aberta', 'Nome: Biblioteca Municipal', 'Sinal: 82%',
+          'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, ours, theirs=None, unit='ms'):
+        """A row; ours and theirs are numbers or None where there is no figure."""
+        self.rows.append((figure, ours, theirs, unit))
+
+    def print(self):
+        print('\n%-64s %18s %18s %8s' % ('figure', 'ours', 'espeak-ng', 'ratio'))
+        print('-' * 111)
+        for figure, ours, theirs, unit in self.rows:
+            shown = lambda v: '–' if v is None else ('%.3g' % v if abs(v) < 100 else '%.0f' % v) + ' ' + unit
+            ratio = '%.2f' % (ours / theirs) if ours is not None and theirs else '–'
+            print('%-64s %18s %18s %8s' % (figure, shown(ours), shown(theirs), ratio))
+
+
+def environment(build, work, **extra):
+    os.makedirs(os.path.join(work, 'Korali'), exist_ok=True)
+    with open(os.path.join(work, 'Korali', 'Korali.ini'), 'wb') as f:
+        f.write(b'[TRADUTOR]\r\ndirLetras=c:\\lumira\\som\\letras\r\nDIRDIFONES=c:\\lumira\\som\\difones\r\n'
+                b'[BRAILLE]\r\nPORTA=1\r\n')
+    env = dict(os.environ, XDG_CONFIG_HOME=work, KORALI_DRIVE_C=os.path.join(build, 'share', 'korali'),
+               KORALI_CONSOLE='headless', KORALI_AUDIO='null', KORALI_WLAN='none', LANG='C.UTF-8')
+    env.update(extra)
+    return env
+
+
+def run(command, env, stdin=b''):
+    subprocess.run(command, env=env, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
+def wall_ms(command, env, stdin=b''):
+    start = time.perf_counter()
+    run(command, env, stdin)
+    return 1000 * (time.perf_counter() - start)
+
+
+def cpu_s(command, env, stdin=b''):
+    done = subprocess.run(['/usr/bin/time', '-f', '%U %S'] + command, env=env, input=stdin,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    user, system = done.stderr.decode().strip().splitlines()[-1].split()
+    return float(user) + float(system)
+
+
+def samples(path):
+    with wave.open(path) as w:
+        raw, width, rate = w.readframes(w.getnframes()), w.getsampwidth(), w.getframerate()
+    values = [abs(int.from_bytes(raw[i:i + 2], 'little', signed=True)) for i in range(0, len(raw), 2)] \
+        if width == 2 else [abs(b - 128) * 256 for b in raw]
+    return values, rate
+
+
+def leading_silence_ms(path):
+    """The time before the first sample above 10 % of the peak."""
+    values, rate = samples(path)
+    peak = max(values, default=0)
+    return next((1000 * i / rate for i, v in enumerate(values) if peak and v > peak / 10), None)
+
+
+def json_benchmark(results, program, name):
+    path = os.path.join(results, program + '.json')
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        for bench in json.load(f)['benchmarks']:
+            if bench['name'] == name and not bench.get('error_occurred'):
+                return bench
+    return None
+
+
+def startup(table, path):
+    """The rows of the start-up script: figure, name, ours, espeak-ng's, ratio, unit."""
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        for line in f:
+            fields = line.rstrip('\n').split('\t')
+            if len(fields) == 6 and fields[0] == 'figure':
+                number = lambda v: None if v in ('', '-') else float(v)
+                table.add(fields[1], number(fields[2]), number(fields[3]), fields[5])
+
+
+def fixture(path, networks):
+    with open(path, 'w') as f:
+        f.write('[interface]\nguid = {3F2504E0-4F89-11D3-9A0C-0305E82C3301}\ndescription = Adaptador\n')
+        for i in range(networks):
+            profile = 'profile = Casa %d\n' % i if i % 3 == 0 else ''
+            f.write('[network]\n%sssid = Rede %d\nquality = %d\nsecure = %s\nauth = 7\ncipher = 4\n'
+                    % (profile, i, i % 101, 'yes' if i % 2 else 'no'))
+
+
+def main():
+    build, results = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    binary = lambda name: os.path.join(build, 'bin', name)
+    espeak = ['espeak-ng', '-v', 'pt-br']
+    table = Table()
+    startup(table, os.path.join(results, 'startup.txt'))
+    with tempfile.TemporaryDirectory() as work:
+        wav = os.path.join(work, 'out.wav')
+        env = environment(build, work)
+        capture = environment(build, work, KORALI_AUDIO='wav:' + wav)
+
+        run(espeak + ['-w', wav, LINE], env)
+        theirs = leading_silence_ms(wav)
+        run([binary('korali-tts'), '--wav', wav, LINE], env)
+        table.add('leading silence of "%s": TTS' % LINE, leading_silence_ms(wav), theirs)
+        run([binary('korali-say'), LINE], capture)
+        table.add('leading silence of "%s": built-in voice' % LINE, leading_silence_ms(wav), theirs)
+        leads = {'ours': [], 'theirs': []}
+        for line in REPORT:
+            run([binary('korali-tts'), '--wav', wav, line], env)
+            leads['ours'].append(leading_silence_ms(wav))
+            run(espeak + ['-w', wav, line], env)
+            leads['theirs'].append(leading_silence_ms(wav))
+        table.add('leading silence, median of %d report lines: TTS' % len(REPORT), statistics.median(leads['ours']),
+                  statistics.median(leads['theirs']))
+
+        text_path = os.path.join(os.path.dirname(__file__), 'speech', 'words300.txt')
+        with open(text_path, encoding='utf-8') as f:
+            text = f.read().strip()
+        theirs = wall_ms(espeak + ['-w', wav, text], env)
+        table.add('300 words with punctuation into a WAV: korali-say', wall_ms([binary('korali-say'), text], capture), theirs)
+        table.add('300 words with punctuation into a WAV: korali-tts',
+                  wall_ms([binary('korali-tts'), '--wav', wav, text], env), theirs)
+
+        per_network = {}
+        for networks in (1000, 10000):
+            path = os.path.join(work, 'fixture%d.txt' % networks)
+            fixture(path, networks)
+            detector = environment(build, work, KORALI_WLAN='file:' + path, KORALI_AUDIO='wav:' + wav)
+            empty = environment(build, work, KORALI_WLAN='file:' + os.path.join(work, 'fixture0.txt'),
+                                KORALI_AUDIO='wav:' + wav)
+            fixture(os.path.join(work, 'fixture0.txt'), 0)
+            enters = b'\n' * (networks + 5)
+            whole = cpu_s([binary('korali-wifi')], detector, enters) - cpu_s([binary('korali-wifi')], empty, b'\n' * 5)
+            per_network[networks] = 1000 * whole / networks
+            table.add('detector CPU per network, %d networks (capture, Enter piped)' % networks, per_network[networks])
+        table.add('  per network at 10,000 over per network at 1,000 (linear: 1)', per_network[10000] / per_network[1000],
+                  unit='')
+
+    for label, name in (('200', 'networkList/200_access_points/real_time'),
+                        ('2000', 'networkList/2000_access_points/real_time')):
+        bench = json_benchmark(results, 'bench-wifi', name)
+        table.add('listing %s access points over D-Bus (dbusmock)' % label, bench and bench['real_time'])
+    ours, theirs = json_benchmark(results, 'bench-synth', 'BM_SynthPhoLines'), \
+        json_benchmark(results, 'bench-synth', 'BM_EspeakSameText')
+    table.add('synthesizer, report lines: pho lines to samples', ours and ours['x_real_time'],
+              theirs and theirs['x_real_time'], 'x real time')
+    ours = json_benchmark(results, 'bench-synth', 'BM_TtsTextToSamples')
+    table.add('TTS, report lines: text to samples', ours and ours['x_real_time'], theirs and theirs['x_real_time'],
+              'x real time')
+    ours, theirs = json_benchmark(results, 'bench-diphone', 'BM_SynthSpeak'), \
+        json_benchmark(results, 'bench-diphone', 'BM_EspeakSynth')
+    table.add('built-in voice: phonemes to samples', ours and ours['realtime_factor'],
+              theirs and theirs['realtime_factor'], 'x real time')
+    table.print()
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,56 @@
+#include "platform/system/Secret.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/system/Text.h"
+
+namespace korali::platform {
+
+void wipeBytes(void* bytes, std::size_t count) {
+  volatile char* byte = static_cast<volatile char*>(bytes);
+  while (count--) *byte++ = 0;
+}
+
+bool Secret::append(char c) {
+  if (size_ >= kCapacity) return false;
+  bytes_[size_++] = c;
+  return true;
+}
+
+void Secret::removeLast() {
+  if (size_ > 0) bytes_[--size_] = 0;
+}
+
+void Secret::clear() {
+  wipeBytes(bytes_, sizeof bytes_);
+  size_ = 0;
+}
+
+void Secret::takeFrom(Secret& other) {
+  clear();
+  std::memcpy(bytes_, other.bytes_, other.size_);
+  size_ = other.size_;
+  other.clear();
+}
+
+bool secretToUtf8(const Secret& cp1252, Secret& utf8) {
+  utf8.clear();
+  char one[1];
+  for (char c : cp1252.view()) {
+    one[0] = c;
+    // One character at a time: no whole copy of the secret in a string.
+    std::string encoded = cp1252ToUtf8(std::string_view(one, 1));
+    bool fits = true;
+    for (char byte : encoded) fits = fits && utf8.append(byte);
+    wipeBytes(encoded.data(), encoded.size());
+    if (!fits) {
+      utf8.clear();
+      return false;
+    }
+  }
+  wipeBytes(one, sizeof one);
+  return true;
+}
+
+}  // namespace korali::platform

@@ -11,7 +11,7 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps run-deps windows-deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows
+.PHONY: deps run-deps windows-deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -58,6 +58,19 @@ windows: windows-deps configure
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKORALI_GENERATED_DATA=$(abspath $(BUILD))/share/korali $(WIN_CMAKE_ARGS)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows programs, their data root and LEIA-ME.txt in WIN_BUILD/korali-wifi-1.0-win32.zip.
+windows-zip: windows
+	cmake --build $(WIN_BUILD) --target korali_zip
+
+# The Windows build with its tests, run under Wine, and its programs and zip against the Linux
+# build's (tools/wine-tests.sh).
+windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
+windows-test: test-deps windows
+	cmake --build $(WIN_BUILD) --target korali_zip
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts
+	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS) $(BUILD)
 
 # Every benchmark program (each also leaves its figures as JSON in $(BUILD)/bench-results),
 # the start-up comparison, then one table of our figures beside espeak-ng's.

@@ -46,14 +46,21 @@ function(korali_gtest name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   korali_link_window(${name} FALSE)
   # Discovery splits a list-valued ENVIRONMENT property, so the variables are set by a launcher.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(launcher "${CMAKE_COMMAND};-E;env;KORALI_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};KORALI_DATA_ROOT=${KORALI_DATA_ROOT};KORALI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(discovery POST_BUILD)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    # Under Wine, in the build's own prefix (tools/wine-tests.sh makes it), found at test time so
+    # that building needs no Wine.
+    set(launcher "${launcher};WINEPREFIX=${KORALI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine")
+    set(discovery PRE_TEST)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   # A parameterized case is named by its instance name alone: a printed parameter can be long
   # and, for a pointer or an object's bytes, another on every run.
   if(K_PROPERTIES)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${K_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery} NO_PRETTY_VALUES PROPERTIES ${K_PROPERTIES})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery} NO_PRETTY_VALUES)
   endif()
 endfunction()
 

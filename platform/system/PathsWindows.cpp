@@ -70,7 +70,10 @@ bool fileExists(std::string_view systemPath) { return hasAttributes(systemPath, 
 bool directoryExists(std::string_view systemPath) { return hasAttributes(systemPath, true); }
 
 // The registry value the system has always read; Windows keeps it for such programs.
+// KORALI_APPDATA stands for it, as XDG_CONFIG_HOME does on Linux: tests keep their settings apart.
 std::string appDataFolder() {
+  const std::string chosen = environment("KORALI_APPDATA");
+  if (!chosen.empty()) return ansiToCp1252(chosen);
   char buffer[MAX_PATH];
   DWORD size = sizeof buffer;
   DWORD type = 0;

@@ -84,7 +84,7 @@ std::vector<std::string> upwardIncludes(const fs::path& root, const Layers& laye
       std::smatch m;
       if (!std::regex_search(line, m, include) || !fs::is_directory(root / m[2].str())) continue;
       const std::string why = reachingUp(layers, folder, m[2].str());
-      if (!why.empty()) found.push_back(fs::relative(file, root).string() + ": #include \"" + m[1].str() + "\": " + why);
+      if (!why.empty()) found.push_back(fs::relative(file, root).generic_string() + ": #include \"" + m[1].str() + "\": " + why);
     }
   });
   return found;
@@ -134,7 +134,7 @@ std::vector<std::string> upwardLinks(const fs::path& root, const Layers& layers)
   std::vector<Link> links;
   forEachFile(root, layers, [&](const std::string& folder, const fs::path& path) {
     if (path.filename() != "CMakeLists.txt" && path.extension() != ".cmake") return;
-    const std::string file = fs::relative(path, root).string();
+    const std::string file = fs::relative(path, root).generic_string();
     for (const auto& words : cmakeCommands(testing::readFileAt(path))) {
       if (words.size() < 2) continue;
       if (words[0] == "korali_library" || words[0] == "add_library") definedIn[words[1]] = folder;

@@ -8,7 +8,7 @@
 #include "platform/net/Tcp.h"
 #include "platform/system/Text.h"
 #include "tests/braille/BrailleFixture.h"
-#include "tests/braille/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace korali {
 namespace {

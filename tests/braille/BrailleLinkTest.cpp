@@ -8,7 +8,7 @@
 #include "platform/net/Tcp.h"
 #include "platform/system/Processes.h"
 #include "tests/braille/BrailleFixture.h"
-#include "tests/braille/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/braille/OtherUser.h"
 
 namespace korali {
@@ -22,7 +22,7 @@ class BrailleLink : public testing::BrailleFixture {
     std::filesystem::create_directories(root / "elsewhere");
     standIn = root / "elsewhere" / "tactimo";
     std::filesystem::create_symlink("/bin/sleep", standIn);
-    ASSERT_TRUE(server.start(standIn, {standIn.string(), "600"}));
+    ASSERT_TRUE(server.start(standIn.string(), {standIn.string(), "600"}));
   }
   void TearDown() override {
     closeBrailleLink();

@@ -8,7 +8,8 @@
 #include "platform/net/Tcp.h"
 #include "platform/system/Text.h"
 #include "tests/braille/BrailleFixture.h"
-#include "tests/braille/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -20,8 +21,8 @@ class ConsoleMirror : public testing::BrailleFixture {
  protected:
   void SetUp() override {
     BrailleFixture::SetUp();
-    setenv("KORALI_CONSOLE", "headless", 1);
-    setenv("KORALI_AUDIO", "null", 1);
+    testing::setEnvironment("KORALI_CONSOLE", "headless");
+    testing::setEnvironment("KORALI_AUDIO", "null");
     console::testing::useInProcessKeys();
   }
   void TearDown() override {
@@ -114,7 +115,7 @@ TEST_F(ConsoleMirror, ARowWithOneCharacterIsSentWhole) {
   std::filesystem::create_directories(root / "bin");
   const std::filesystem::path standIn = root / "bin" / "tactimo";
   std::filesystem::create_symlink("/bin/sleep", standIn);
-  ASSERT_TRUE(server.start(standIn, {standIn.string(), "600"}));
+  ASSERT_TRUE(server.start(standIn.string(), {standIn.string(), "600"}));
   const platform::SocketHandle listener = platform::listenLoopback(port);
   ASSERT_NE(listener, platform::kNoSocket);
 

@@ -12,6 +12,7 @@
 #include "console/ConsoleTesting.h"
 #include "platform/audio/AudioTesting.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 namespace korali::console {
 
@@ -22,10 +23,10 @@ class ConsoleTest : public ::testing::Test {
     const std::filesystem::path& root = folder_.path();
     std::filesystem::create_directories(root / "appdata" / "Korali");
     std::filesystem::create_directories(root / "windows");
-    setenv("XDG_CONFIG_HOME", (root / "appdata").c_str(), 1);
-    setenv("KORALI_WINDOWS_DIR", (root / "windows").c_str(), 1);
-    setenv("KORALI_DRIVE_C", root.c_str(), 1);
-    setenv("KORALI_CONSOLE", "headless", 1);
+    korali::testing::setEnvironment(korali::testing::kConfigHome, (root / "appdata").string());
+    korali::testing::setEnvironment("KORALI_WINDOWS_DIR", (root / "windows").string());
+    korali::testing::setEnvironment("KORALI_DRIVE_C", root.string());
+    korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
     platform::testing::selectAudioBackend("null");
     platform::testing::startAudioRecording();
     testing::useInProcessKeys();

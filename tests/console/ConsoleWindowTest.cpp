@@ -8,6 +8,7 @@
 #include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/Environment.h"
 
 namespace korali::console {
 namespace {
@@ -199,8 +200,8 @@ TEST_F(ConsoleWindowDeathTest, SignalsToTheSdlWindowAreTheQuitMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        setenv("KORALI_CONSOLE", "sdl", 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        korali::testing::setEnvironment("KORALI_CONSOLE", "sdl");
+        korali::testing::setEnvironment("SDL_VIDEODRIVER", "dummy");
         ensureConsoleWindow();
         raise(SIGTERM);
         readKey();

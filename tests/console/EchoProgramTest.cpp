@@ -1,50 +1,37 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
-struct EchoRun {
-  std::string output;
-  int exitCode = -1;
-};
+using korali::testing::ProgramRun;
 
-// Runs korali-echo on the headless console with the given standard input; with a redirection,
-// what it names is the output.
-EchoRun runEcho(const std::string& input, const std::string& console = "headless", const std::string& redirection = "") {
-  const std::string command = "printf '" + input + "' | env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER KORALI_CONSOLE=" +
-                              console + " KORALI_AUDIO=null " +
-                              std::getenv("KORALI_BIN_DIR") + "/korali-echo " + redirection;
-  EchoRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char chunk[256];
-  for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.output.append(chunk, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs korali-echo on the given console, with no display to find, and the given standard input.
+ProgramRun runEcho(const std::string& input, const std::string& console = "headless") {
+  return korali::testing::runProgram(korali::testing::buildProgram("korali-echo"), {}, input,
+                                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KORALI_CONSOLE=" + console,
+                                      "KORALI_AUDIO=null"});
 }
 
 TEST(EchoProgramTest, HeadlessConsoleEchoesLinesUntilAnEmptyOne) {
-  const EchoRun run = runEcho("hello\\n\\nnever\\n");
+  const ProgramRun run = runEcho("hello\n\nnever\n");
   EXPECT_EQ(run.exitCode, 0);
   // The greeting, the typed line as the console echoes it, the program's copy, the empty line.
   EXPECT_EQ(run.output, "Olá! Escreva uma linha; uma linha vazia termina.\nhello\nhello\n\n");
 }
 
 TEST(EchoProgramTest, EndOfInputEndsAWaitForAKey) {
-  const EchoRun run = runEcho("{F5}abc");
+  const ProgramRun run = runEcho("{F5}abc");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "Olá! Escreva uma linha; uma linha vazia termina.\n?abc");
 }
 
 TEST(EchoProgramTest, AnUnknownConsoleIsNamedAndTheProgramStillRuns) {
-  const EchoRun run = runEcho("hello\\n\\n", "windowz", "2>&1 >/dev/null");
+  const ProgramRun run = runEcho("hello\n\n", "windowz");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, "korali: KORALI_CONSOLE=windowz is not sdl, terminal or headless; ignored\n");
+  EXPECT_EQ(run.errors, "korali: KORALI_CONSOLE=windowz is not sdl, terminal or headless; ignored\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/console/ConsoleBackend.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/XvfbServer.h"
+#include "tests/support/Environment.h"
 
 namespace korali::console {
 namespace {
@@ -28,9 +29,9 @@ class SdlConsoleTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     ASSERT_TRUE(server_->running());
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    setenv("KORALI_CONSOLE", "sdl", 1);
-    unsetenv("SDL_VIDEODRIVER");
+    korali::testing::setEnvironment("DISPLAY", server_->display());
+    korali::testing::setEnvironment("KORALI_CONSOLE", "sdl");
+    korali::testing::unsetEnvironment("SDL_VIDEODRIVER");
   }
 
   // The colours of one cell's pixels.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/audio/AudioTesting.h"
 #include "speech/Modules.h"
 #include "tests/diphone/DiphoneVoice.h"
+#include "tests/support/ChildProcess.h"
 
 namespace korali {
 namespace {
@@ -369,19 +369,13 @@ TEST(DiphoneSynthInit, ResultCodes) {
 
 struct ToolRun {
   int status = -1;
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output, then standard error
 };
 
 ToolRun runPhonemesTool(const std::string& inputFile) {
-  const std::string command =
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-phonemes < " + inputFile + " 2>&1";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char block[256];
-  for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) run.output.append(block, n);
-  run.status = WEXITSTATUS(pclose(pipe));
-  return run;
+  const testing::ProgramRun run =
+      testing::runProgram(testing::buildProgram("korali-phonemes"), {}, testing::readFileAt(inputFile));
+  return {run.exitCode, run.output + run.errors};
 }
 
 TEST(DiphonePhonemesTool, PrintsPhonemesAndUnits) {

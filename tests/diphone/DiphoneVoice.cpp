@@ -1,4 +1,5 @@
 #include "tests/diphone/DiphoneVoice.h"
+#include "tests/support/Environment.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,11 +44,11 @@ std::string littleEndian(std::uint32_t value, int bytes) {
 DiphoneVoice::DiphoneVoice() {
   for (const char* sub : {"config/Korali", "c/letras", "c/difones", "windows"})
     std::filesystem::create_directories(folder.file(sub));
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  setenv("KORALI_DRIVE_C", folder.file("c").c_str(), 1);
-  setenv("KORALI_WINDOWS_DIR", folder.file("windows").c_str(), 1);
-  setenv("KORALI_CONSOLE", "headless", 1);
-  setenv("KORALI_AUDIO", "null", 1);
+  testing::setEnvironment(korali::testing::kConfigHome, folder.file("config"));
+  testing::setEnvironment("KORALI_DRIVE_C", folder.file("c"));
+  testing::setEnvironment("KORALI_WINDOWS_DIR", folder.file("windows"));
+  testing::setEnvironment("KORALI_CONSOLE", "headless");
+  testing::setEnvironment("KORALI_AUDIO", "null");
   folder.write("config/Korali/Korali.ini", "[TRADUTOR]\r\ndirLetras=c:\\letras\r\nDIRDIFONES=c:\\difones\r\n");
   std::string rules;
   for (char c = 'A'; c <= 'Z'; ++c) rules += std::string("(") + c + ")=" + static_cast<char>(c - 'A' + 'a') + "|\r\n";

@@ -1,4 +1,5 @@
 #include "tests/sapi/PrivateSpeechd.h"
+#include "tests/support/Environment.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -26,14 +27,14 @@ namespace {
 void useRuntimeOf(const TempFolder& folder) {
   std::filesystem::create_directories(folder.path() / "run");
   chmod(folder.file("run").c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", folder.file("run").c_str(), 1);
+  testing::setEnvironment("XDG_RUNTIME_DIR", folder.file("run"));
 }
 
 // A daemon that goes away is not started again by a client from a configuration folder
 // that could be the system's.
 void forbidStarting(const std::string& configHome) {
   writeFileAt(std::filesystem::path(configHome) / "speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
-  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  testing::setEnvironment("XDG_CONFIG_HOME", configHome);
 }
 
 // The socket can be there, even accept, before the daemon answers: ready means a reply.
@@ -69,7 +70,7 @@ PrivateSpeechd::PrivateSpeechd(const std::string& configHome, SpeechdSound sound
   std::filesystem::create_directories(folder_.path() / "log");
   useRuntimeOf(folder_);
   if (configHome.empty()) {
-    setenv("XDG_CONFIG_HOME", folder_.file("config").c_str(), 1);
+    testing::setEnvironment("XDG_CONFIG_HOME", folder_.file("config"));
   } else {
     forbidStarting(configHome);
   }

@@ -18,7 +18,8 @@
 #include "platform/audio/Audio.h"
 #include "tests/sapi/PrivateSpeechd.h"
 #include "tests/sapi/SsipClient.h"
-#include "tests/support/DrivenProgram.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/wifi/Transcripts.h"
 
@@ -36,31 +37,31 @@ struct ProgramRun {
 };
 
 // Runs the program with `input` as its keys (Enter for every wait unless told otherwise);
-// `during`(inputFd) runs once, when the screen first holds `afterLines` lines or `afterText`.
+// `during`(program) runs once, when the screen first holds `afterLines` lines or `afterText`.
 template <typename During>
 ProgramRun runProgram(const std::string& capture, std::size_t afterLines, const std::string& afterText,
                       const std::string& input, During during) {
-  setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
-  setenv("KORALI_AUDIO", ("wav:" + capture).c_str(), 1);
-  setenv("KORALI_CONSOLE", "headless", 1);
+  testing::setEnvironment("KORALI_WLAN", std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt");
+  testing::setEnvironment("KORALI_AUDIO", "wav:" + capture);
+  testing::setEnvironment("KORALI_CONSOLE", "headless");
   bool done = false;
   const auto start = Clock::now();
   // The console types one key each time the program waits for one.
   const testing::DrivenProgram driven = testing::driveProgram(
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", input, input.empty(),
-      [&](const std::string& screen, int inputFd) {
+      testing::buildProgram("korali-wifi"), input, input.empty(),
+      [&](const std::string& screen, testing::ChildProcess& program) {
         if (done || static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n')) < afterLines ||
             screen.find(afterText) == std::string::npos) {
           return;
         }
         done = true;
-        during(inputFd);
+        during(program);
       });
   return {driven.output, driven.exitCode, Clock::now() - start};
 }
 
 ProgramRun runProgram(const std::string& capture, std::size_t afterLines = 0, void (*during)() = nullptr) {
-  return runProgram(capture, afterLines, "", std::string(40, '\n'), [&](int) {
+  return runProgram(capture, afterLines, "", std::string(40, '\n'), [&](testing::ChildProcess&) {
     if (during) during();
   });
 }
@@ -245,15 +246,15 @@ TEST_F(KoraliWifiSystemVoice, ADaemonStartedForTheProgramThatCannotPlayIsStopped
   testing::TempFolder session("speechd-spawned");
   std::filesystem::create_directories(session.path() / "run");
   chmod(session.file("run").c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", session.file("run").c_str(), 1);
-  setenv("PULSE_SERVER", ("unix:" + session.file("no-sound-server")).c_str(), 1);
+  testing::setEnvironment("XDG_RUNTIME_DIR", session.file("run"));
+  testing::setEnvironment("PULSE_SERVER", "unix:" + session.file("no-sound-server"));
   testing::writeFileAt(voice->root() + "/config/speech-dispatcher/speechd.conf",
                        "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
                        "DefaultModule espeak-ng\nAudioOutputMethod \"pulse\"\n"
                        "LogDir \"" + session.file("log") + "\"\n");
   useServer("5");
   const ProgramRun run = runProgram(folder.file("report.wav"));
-  unsetenv("PULSE_SERVER");
+  testing::unsetEnvironment("PULSE_SERVER");
   const std::string pidFile = session.read("run/speech-dispatcher/pid/speech-dispatcher.pid");
   ASSERT_FALSE(pidFile.empty()) << "no daemon was started";
   const pid_t spawned = std::atoi(pidFile.c_str());
@@ -284,14 +285,14 @@ TEST_F(KoraliWifiSystemVoice, EveryEndCancelsTheProgramsOwnTextsAndOnlyThose) {
     int theirs = -1;
     // As the first network's last line shows, the screen reader starts a long text; the
     // line queues behind it (or, said first, is over), and the program waits for Enter.
-    const ProgramRun run = runProgram(folder.file("report.wav"), 0, "Algoritmos", "", [&](int inputFd) {
+    const ProgramRun run = runProgram(folder.file("report.wav"), 0, "Algoritmos", "", [&](testing::ChildProcess& program) {
       theirs = reader.say(testing::longSpeech(30));
       if (c.signal != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(runningProgram(), c.signal);
       } else {
         const std::string close = "{Close}";
-        EXPECT_EQ(write(inputFd, close.data(), close.size()), static_cast<ssize_t>(close.size()));
+        EXPECT_TRUE(program.writeInput(close));
       }
     });
     ASSERT_TRUE(reader.waitFor(theirs, 702, std::chrono::milliseconds(30000)))
@@ -307,10 +308,10 @@ TEST_F(KoraliWifiSystemVoice, EveryEndCancelsTheProgramsOwnTextsAndOnlyThose) {
 // voice, instead of being ended by the library.
 TEST_F(KoraliWifiSystemVoice, TypeFourWithoutItsDataFallsBackAndSaysWhy) {
   testing::TempFolder empty("espeak-data");
-  setenv("ESPEAK_DATA_PATH", empty.path().c_str(), 1);
+  testing::setEnvironment("ESPEAK_DATA_PATH", empty.path().string());
   useServer("4");
   const ProgramRun run = runProgram(folder.file("report.wav"));
-  unsetenv("ESPEAK_DATA_PATH");
+  testing::unsetEnvironment("ESPEAK_DATA_PATH");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(screenSays(run, "A voz do sistema não pôde ser usada: o motor de fala não pôde começar")) << run.screen;
   EXPECT_TRUE(screenSays(run, "Fim da varredura de redes"));

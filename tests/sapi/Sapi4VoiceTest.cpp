@@ -15,6 +15,7 @@
 #include "tests/sapi/FakeEngine.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -25,8 +26,8 @@ using std::chrono::milliseconds;
 class Sapi4Rules : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KORALI_CONSOLE", "headless", 1);
-    setenv("KORALI_AUDIO", "null", 1);
+    testing::setEnvironment("KORALI_CONSOLE", "headless");
+    testing::setEnvironment("KORALI_AUDIO", "null");
     testing::engineLog = testing::EngineLog{};
     console::consoleStart();
     console::testing::useInProcessKeys();

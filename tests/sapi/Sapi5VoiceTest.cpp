@@ -12,6 +12,7 @@
 #include "platform/system/Text.h"
 #include "tests/sapi/PrivateSpeechd.h"
 #include "tests/sapi/SsipClient.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -36,8 +37,8 @@ Clock::duration timeToEnd(const Sapi5Instance& instance, milliseconds limit) {
 class Sapi5 : public ::testing::TestWithParam<const Sapi5Instance*> {
  protected:
   static void SetUpTestSuite() {
-    setenv("KORALI_CONSOLE", "headless", 1);
-    setenv("KORALI_AUDIO", "null", 1);
+    testing::setEnvironment("KORALI_CONSOLE", "headless");
+    testing::setEnvironment("KORALI_AUDIO", "null");
     daemon = std::make_unique<testing::PrivateSpeechd>();
   }
   static void TearDownTestSuite() { daemon.reset(); }

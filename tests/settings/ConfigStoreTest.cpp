@@ -5,6 +5,7 @@
 #include "platform/system/Paths.h"
 #include "settings/ProfileFile.h"
 #include "tests/settings/TempFolders.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -35,8 +36,8 @@ TEST_F(ConfigStore, FolderFollowsWhereTheFileIs) {
   EXPECT_EQ(configFolder(), perUser);
   EXPECT_EQ(configFilePath(), perUser + "\\Korali.ini");
 
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("HOME");
+  testing::unsetEnvironment(korali::testing::kConfigHome);
+  testing::unsetEnvironment("HOME");
   std::filesystem::remove(windowsFile());
   EXPECT_EQ(configFolder(), "\\Korali");  // no AppData: relative to the current drive
   writeFile(drive / "Korali" / "Korali.ini", "[A]\nk=no drive C\n");
@@ -45,7 +46,7 @@ TEST_F(ConfigStore, FolderFollowsWhereTheFileIs) {
 
 TEST_F(ConfigStore, ProgramFolderIsTheExecutablesFolder) {
   const std::string exe = platform::executablePath();
-  EXPECT_EQ(programFolder(), exe.substr(0, exe.rfind('/')));
+  EXPECT_EQ(programFolder(), exe.substr(0, exe.find_last_of("/\\")));
 }
 
 TEST_F(ConfigStore, ExpandsPathMacros) {
@@ -97,7 +98,7 @@ TEST_F(ConfigStore, SelfReferringFoldersStop) {
   // The configuration folder itself holding the macro.
   const std::filesystem::path odd = root / "x@@\\";
   std::filesystem::create_directories(odd / "Korali");
-  setenv("XDG_CONFIG_HOME", odd.c_str(), 1);
+  testing::setEnvironment(korali::testing::kConfigHome, odd.string());
   writeFile(odd / "Korali" / "Korali.ini", "[TESTE]\nvalor=@@\\a\n");
   EXPECT_LT(readSetting("TESTE", "valor").size(), 50000u);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Environment.h"
+
 extern char** environ;
 
 namespace korali::testing {
@@ -24,7 +26,7 @@ class InPlaceUser {
       : folder_(folder), state_(state) {
     namespace fs = std::filesystem;
     fs::create_directories(state);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    testing::setEnvironment("XDG_STATE_HOME", state.string());
     if (!root()) {
       fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
       return;

@@ -4,6 +4,7 @@
 
 #include "platform/system/Text.h"
 #include "tests/settings/TempFolders.h"
+#include "tests/support/Environment.h"
 
 namespace korali::platform {
 namespace {
@@ -11,8 +12,8 @@ namespace {
 class Paths : public testing::TempFolders {};
 
 TEST_F(Paths, TranslatesWindowsPaths) {
-  setenv("KORALI_DRIVE_D", (root / "d").c_str(), 1);
-  unsetenv("KORALI_DRIVE_E");
+  testing::setEnvironment("KORALI_DRIVE_D", (root / "d").string());
+  testing::unsetEnvironment("KORALI_DRIVE_E");
   const std::string c = drive.string();
   struct Case {
     std::string system, host;
@@ -53,33 +54,33 @@ TEST_F(Paths, ExactSpellingWinsOverAnotherCase) {
 }
 
 TEST_F(Paths, DriveCDefaultsToTheDataRoot) {
-  unsetenv("KORALI_DRIVE_C");
-  setenv("KORALI_DATA_ROOT", (root / "share").c_str(), 1);
+  testing::unsetEnvironment("KORALI_DRIVE_C");
+  testing::setEnvironment("KORALI_DATA_ROOT", (root / "share").string());
   EXPECT_EQ(dataRoot(), (root / "share").string());
   EXPECT_EQ(hostPath("c:\\lumira"), (root / "share" / "lumira").string());
-  unsetenv("KORALI_DATA_ROOT");
+  testing::unsetEnvironment("KORALI_DATA_ROOT");
   const std::filesystem::path exe(executablePath());
   EXPECT_EQ(dataRoot(), (exe.parent_path().parent_path() / "share" / "korali").string());
 }
 
 TEST_F(Paths, FoldersOfTheSystem) {
   EXPECT_EQ(appDataFolder(), appData.string());
-  setenv("XDG_CONFIG_HOME", "", 1);
-  setenv("HOME", (root / "home").c_str(), 1);
+  testing::setEnvironment("XDG_CONFIG_HOME", "");
+  testing::setEnvironment("HOME", (root / "home").string());
   EXPECT_EQ(appDataFolder(), (root / "home" / ".config").string());
-  unsetenv("HOME");
-  unsetenv("XDG_CONFIG_HOME");
+  testing::unsetEnvironment("HOME");
+  testing::unsetEnvironment("XDG_CONFIG_HOME");
   EXPECT_EQ(appDataFolder(), "");
 
   EXPECT_EQ(windowsFolder(), windows.string());
-  unsetenv("KORALI_WINDOWS_DIR");
+  testing::unsetEnvironment("KORALI_WINDOWS_DIR");
   EXPECT_EQ(windowsFolder(), "/etc");
 
   EXPECT_EQ(std::filesystem::path(executablePath()).filename(), "settings_tests");
 }
 
 TEST_F(Paths, HostFoldersComeInAsCodePage1252) {
-  setenv("XDG_CONFIG_HOME", "/home/jo\u00E3o/.config", 1);
+  testing::setEnvironment("XDG_CONFIG_HOME", "/home/jo\u00E3o/.config");
   EXPECT_EQ(appDataFolder(), "/home/jo\xE3o/.config");
   EXPECT_EQ(hostPath(appDataFolder() + "\\Korali"), "/home/jo\u00E3o/.config/Korali");
 }

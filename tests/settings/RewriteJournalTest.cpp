@@ -25,6 +25,7 @@
 
 #include "platform/system/Files.h"
 #include "tests/settings/CutRewrite.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -47,12 +48,12 @@ class JournalNames : public testing::TempFolders {};
 
 TEST_F(JournalNames, LiveInTheStateFolderElseBelowHome) {
   EXPECT_EQ(journalFolder(), state.string() + "/Korali");
-  setenv("HOME", "/casa/ana", 1);
-  setenv("XDG_STATE_HOME", "relativa", 1);  // only an absolute one counts
+  testing::setEnvironment("HOME", "/casa/ana");
+  testing::setEnvironment("XDG_STATE_HOME", "relativa");  // only an absolute one counts
   EXPECT_EQ(journalFolder(), "/casa/ana/.local/state/Korali");
-  unsetenv("XDG_STATE_HOME");
+  testing::unsetEnvironment("XDG_STATE_HOME");
   EXPECT_EQ(journalFolder(), "/casa/ana/.local/state/Korali");
-  unsetenv("HOME");
+  testing::unsetEnvironment("HOME");
   EXPECT_EQ(journalFolder(), "");
   EXPECT_EQ(journalPath("/etc/Korali.ini"), "");
 }
@@ -136,8 +137,8 @@ TEST_F(InPlace, WithoutAStateFolderTheFileIsLeftAsItIsAndTheUserIsTold) {
   EXPECT_NE(said.find("não pôde ser guardada em " + state.string() + "/Korali."), std::string::npos) << said;
   EXPECT_EQ(said.find("Configuração"), said.rfind("Configuração")) << "once: " << said;
 
-  unsetenv("XDG_STATE_HOME");
-  unsetenv("HOME");
+  testing::unsetEnvironment("XDG_STATE_HOME");
+  testing::unsetEnvironment("HOME");
   const std::string without = writeAsUserSaying("[A]\nk=2\n", 1);
   EXPECT_EQ(readFile(file), "[A]\nk=1\n");
   EXPECT_NE(without.find("defina XDG_STATE_HOME ou HOME"), std::string::npos) << without;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 namespace korali::testing {
 
@@ -22,10 +23,10 @@ class TempFolders : public ::testing::Test {
     appData = root / "appdata";
     state = root / "state";
     for (const auto& folder : {drive, windows, appData}) std::filesystem::create_directories(folder);
-    setenv("KORALI_DRIVE_C", drive.c_str(), 1);
-    setenv("KORALI_WINDOWS_DIR", windows.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", appData.c_str(), 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);  // made when a rewrite in place needs it
+    testing::setEnvironment("KORALI_DRIVE_C", drive.string());
+    testing::setEnvironment("KORALI_WINDOWS_DIR", windows.string());
+    testing::setEnvironment(korali::testing::kConfigHome, appData.string());
+    testing::setEnvironment("XDG_STATE_HOME", state.string());  // made when a rewrite in place needs it
     for (Saved& saved : saved_) {
       const char* value = getenv(saved.name);
       saved.present = value != nullptr;
@@ -36,9 +37,9 @@ class TempFolders : public ::testing::Test {
   void TearDown() override {
     for (const Saved& saved : saved_) {
       if (saved.present) {
-        setenv(saved.name, saved.value.c_str(), 1);
+        testing::setEnvironment(saved.name, saved.value);
       } else {
-        unsetenv(saved.name);
+        testing::unsetEnvironment(saved.name);
       }
     }
   }

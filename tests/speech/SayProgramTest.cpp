@@ -1,38 +1,26 @@
 // korali-say as a user runs it: its text through the built-in voice into a WAV file, and
 // the message when the built-in voice cannot start.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/speech/VoiceFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
 
 using Units = std::vector<std::string>;
 
-struct SayResult {
-  int exitCode = -1;
-  std::string output;
-};
-
-// Runs korali-say with the arguments (fixed words, no quoting needed) and the input given.
-SayResult say(const testing::VoiceFixture& voice, const std::string& arguments, const std::string& input,
-              const std::string& capture) {
-  std::ofstream(voice.hostFile("input.txt"), std::ios::binary) << input;
-  const std::string command = "KORALI_AUDIO=wav:" + capture + " " + std::getenv("KORALI_BIN_DIR") +
-                              "/korali-say " + arguments + " <" + voice.hostFile("input.txt") + " >" +
-                              voice.hostFile("output.txt");
-  const int status = std::system(command.c_str());
-  std::ifstream out(voice.hostFile("output.txt"), std::ios::binary);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(out), {})};
+// Runs korali-say with the arguments (blank-separated words) and the input given.
+testing::ProgramRun say(const std::string& arguments, const std::string& input, const std::string& capture) {
+  return testing::runProgram(testing::buildProgram("korali-say"), testing::words(arguments), input,
+                             {"KORALI_AUDIO=wav:" + capture});
 }
 
 TEST(KoraliSay, SpeaksItsArgumentsOrEachLineOfItsInput) {
@@ -48,7 +36,7 @@ TEST(KoraliSay, SpeaksItsArgumentsOrEachLineOfItsInput) {
     testing::VoiceFixture voice;
     voice.writeSettings(testing::VoiceFixture::voiceSettings());
     voice.writeVoice({"$REDE", "$SEGURA"});
-    const SayResult run = say(voice, c.arguments, c.input, voice.hostFile("say.wav"));
+    const testing::ProgramRun run = say(c.arguments, c.input, voice.hostFile("say.wav"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(voice.heard({testing::capturedSamples(voice.hostFile("say.wav"))}), c.units) << c.arguments;
   }
@@ -70,7 +58,7 @@ TEST(KoraliSay, ReportsAVoiceThatCannotStartAndWaitsForEnter) {
     voice.writeSettings(c.settings != nullptr ? c.settings : testing::VoiceFixture::voiceSettings());
     voice.writeVoice({});
     if (*c.missingFile != '\0') std::filesystem::remove(voice.hostFile(c.missingFile));
-    const SayResult run = say(voice, "Rede", "\n", voice.hostFile("say.wav"));
+    const testing::ProgramRun run = say("Rede", "\n", voice.hostFile("say.wav"));
     EXPECT_EQ(run.exitCode, 1) << c.missingFile;  // a failure, not success
     // The headless console prints each screen line; the empty last one is the echo of Enter.
     EXPECT_EQ(run.output,
@@ -90,7 +78,7 @@ TEST(KoraliSay, TheCaptureHoldsTheReadersPausesAsSilenceWrittenAtOnce) {
     voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[SINTETIZADOR]\r\nPAUSADOISPONTOS3=" +
                         std::to_string(pause) + "\r\n");
     voice.writeVoice({"$SINAL"});
-    const SayResult run = say(voice, "Sinal: 7", "", voice.hostFile("say.wav"));
+    const testing::ProgramRun run = say("Sinal: 7", "", voice.hostFile("say.wav"));
     ASSERT_EQ(run.exitCode, 0);
     const std::vector<std::uint8_t> samples = testing::capturedSamples(voice.hostFile("say.wav"));
     std::size_t most = 0;
@@ -103,19 +91,19 @@ TEST(KoraliSay, TheCaptureHoldsTheReadersPausesAsSilenceWrittenAtOnce) {
 }
 
 // The window, the terminal, espeak-ng and the sound servers are loaded only by a program that
-// chose them: the libraries the dynamic loader starts, as it lists them.
+// chose them: the libraries the dynamic loader starts, as it lists them (Linux's loader).
+#ifndef _WIN32
 TEST(KoraliSay, LoadsTheLibrariesOfTheBackendsItChoseOnly) {
   testing::VoiceFixture voice;
   voice.writeSettings(testing::VoiceFixture::voiceSettings());
   voice.writeVoice({"$REDE"});
   const std::string unused[] = {"libSDL2", "libncursesw", "libespeak-ng", "libpulse", "libasound", "libX11", "libwayland"};
   const auto loaded = [&](const std::string& audio) {
-    const std::string command = "LD_DEBUG=libs KORALI_CONSOLE=headless KORALI_AUDIO=" + audio + " SDL_AUDIODRIVER=dummy " +
-                                std::getenv("KORALI_BIN_DIR") + "/korali-say Rede </dev/null >/dev/null 2>" +
-                                voice.hostFile("loader.txt");
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << audio;
-    std::ifstream in(voice.hostFile("loader.txt"));
+    const testing::ProgramRun run =
+        testing::runProgram(testing::buildProgram("korali-say"), {"Rede"}, "",
+                            {"LD_DEBUG=libs", "KORALI_CONSOLE=headless", "KORALI_AUDIO=" + audio, "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(run.exitCode, 0) << audio;
+    std::istringstream in(run.errors);
     std::set<std::string> found;
     for (std::string line; std::getline(in, line);) {
       if (line.find("calling init:") == std::string::npos) continue;
@@ -130,6 +118,7 @@ TEST(KoraliSay, LoadsTheLibrariesOfTheBackendsItChoseOnly) {
   EXPECT_TRUE(withSdl.contains("libSDL2"));
   EXPECT_FALSE(withSdl.contains("libncursesw") || withSdl.contains("libespeak-ng"));
 }
+#endif
 
 // A deleted settings file, then the file the first run leaves: the installed voice speaks
 // both times, with the data root as drive C:.
@@ -139,12 +128,11 @@ TEST(KoraliSay, SpeaksWithTheInstalledVoiceWhenThereIsNoSettingsFile) {
   std::filesystem::create_directories(home.file("windows"));
   for (int run = 0; run < 2; ++run) {
     const std::string capture = home.file("say" + std::to_string(run) + ".wav");
-    const std::string command = "env -u KORALI_DRIVE_C KORALI_CONSOLE=headless KORALI_AUDIO=wav:" + capture +
-                                " XDG_CONFIG_HOME=" + home.file("config") + " KORALI_WINDOWS_DIR=" +
-                                home.file("windows") + " " + std::getenv("KORALI_BIN_DIR") + "/korali-say Rede < /dev/null > " +
-                                home.file("out.txt");
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": " << home.read("out.txt");
+    const testing::ProgramRun say = testing::runProgram(
+        testing::buildProgram("korali-say"), {"Rede"}, "",
+        {"KORALI_DRIVE_C", "KORALI_CONSOLE=headless", "KORALI_AUDIO=wav:" + capture,
+         std::string(testing::kConfigHome) + "=" + home.file("config"), "KORALI_WINDOWS_DIR=" + home.file("windows")});
+    EXPECT_EQ(say.exitCode, 0) << "run " << run << ": " << say.output;
     const std::vector<std::uint8_t> samples = testing::capturedSamples(capture);
     EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](std::uint8_t s) { return s != 128; }), 1000)
         << "run " << run;

@@ -1,4 +1,5 @@
 #include "tests/speech/VoiceFixture.h"
+#include "tests/support/Environment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,11 +50,11 @@ bool isReserved(std::uint8_t b) { return b >= kLowestReserved && b <= kHighestRe
 VoiceFixture::VoiceFixture() : folder_("speech"), root_(folder_.path().string()) {
   for (const char* folder : {"config/Korali", "c/letras", "c/difones", "windows"})
     fs::create_directories(fs::path(root_) / folder);
-  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-  setenv("KORALI_DRIVE_C", (root_ + "/c").c_str(), 1);
-  setenv("KORALI_WINDOWS_DIR", (root_ + "/windows").c_str(), 1);
-  setenv("KORALI_CONSOLE", "headless", 1);
-  setenv("KORALI_AUDIO", "null", 1);
+  testing::setEnvironment(korali::testing::kConfigHome, root_ + "/config");
+  testing::setEnvironment("KORALI_DRIVE_C", root_ + "/c");
+  testing::setEnvironment("KORALI_WINDOWS_DIR", root_ + "/windows");
+  testing::setEnvironment("KORALI_CONSOLE", "headless");
+  testing::setEnvironment("KORALI_AUDIO", "null");
 }
 
 void VoiceFixture::writeSettings(const std::string& text) { folder_.write("config/Korali/Korali.ini", text); }

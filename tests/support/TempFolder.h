@@ -3,11 +3,10 @@
 // Each folder has a unique name, so tests also run in parallel.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,10 +28,22 @@ inline std::string readFileAt(const std::filesystem::path& file) {
 
 class TempFolder {
  public:
-  // The folder is named "korali-<area>-XXXXXX", so a left-over one tells whose it was.
+  // The folder is named "korali-<area>-<random>", so a left-over one tells whose it was. A name
+  // is taken only by the one create_directory that made it, so parallel tests never share one.
   explicit TempFolder(std::string_view area) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("korali-" + std::string(area) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code error;
+    const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = parent / ("korali-" + std::string(area) + "-" + randomSuffix(random));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+      if (error) return;  // the parent cannot take folders at all
+    }
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -51,6 +62,13 @@ class TempFolder {
   std::string read(std::string_view relative) const { return readFileAt(path_ / relative); }
 
  private:
+  static std::string randomSuffix(std::mt19937_64& random) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, ' ');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+  }
+
   std::filesystem::path path_;
 };
 

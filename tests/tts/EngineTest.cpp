@@ -6,6 +6,7 @@
 
 #include "platform/system/Text.h"
 #include "tests/tts/TtsTesting.h"
+#include "tests/support/Environment.h"
 
 namespace korali::tts {
 namespace {
@@ -52,10 +53,10 @@ TEST_F(EngineTest, TextBecomesThePhoLinesSentToTheSynthesizer) {
 
 TEST_F(EngineTest, ProsodyMessagesAreShownOnTheConsole) {
   testing::TempFolder home{"tts"};
-  ::setenv("KORALI_CONSOLE", "headless", 1);
-  ::setenv("XDG_CONFIG_HOME", home.file("").c_str(), 1);
-  ::setenv("KORALI_DRIVE_C", home.file("").c_str(), 1);
-  ::setenv("KORALI_WINDOWS_DIR", home.file("").c_str(), 1);
+  korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
+  korali::testing::setEnvironment(korali::testing::kConfigHome, home.file(""));
+  korali::testing::setEnvironment("KORALI_DRIVE_C", home.file(""));
+  korali::testing::setEnvironment("KORALI_WINDOWS_DIR", home.file(""));
   write("pro", "[DURAÇÃO]\n[CHAVES]\n");
   ::testing::internal::CaptureStdout();
   const bool loaded = loadTtsData(dir_.file("portug.nrl"), dir_.file("portug.exc"), dir_.file("portug.abr"),

@@ -1,54 +1,38 @@
 // The korali-pho program as a user runs it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/tts/TtsTesting.h"
 
 namespace korali::tts {
 namespace {
 
-struct ToolRun {
-  std::string out;
-  int status;
-};
+using korali::testing::ProgramRun;
 
-ToolRun runPho(const std::string& input, const std::string& arguments) {
-  testing::TempFolder dir{"tts"};
-  const std::string in = dir.write("in.txt", input);
-  const std::string command =
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-pho " + arguments + " < '" + in + "' 2>&1";
-  ToolRun run{{}, -1};
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    run.status = ::pclose(pipe);
-  }
-  return run;
+ProgramRun runPho(const std::string& input, const std::string& arguments) {
+  return korali::testing::runProgram(korali::testing::buildProgram("korali-pho"), korali::testing::words(arguments), input);
 }
 
-int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
 TEST(PhoTool, PrintsThePhoLinesOfEachInputLine) {
-  const ToolRun slow = runPho("casa\n\nsó\n", "");
-  ASSERT_EQ(exitCode(slow.status), 0) << slow.out;
-  EXPECT_NE(slow.out.find(";casa\n"), std::string::npos) << slow.out;
-  EXPECT_NE(slow.out.find(";só\n"), std::string::npos) << slow.out;  // UTF-8 in and out
-  const ToolRun fast = runPho("casa\n", "--factors 0.4 2");
-  ASSERT_EQ(exitCode(fast.status), 0) << fast.out;
-  EXPECT_LT(fast.out.size(), slow.out.size());
-  EXPECT_NE(fast.out, slow.out.substr(0, fast.out.size()));
+  const ProgramRun slow = runPho("casa\n\nsó\n", "");
+  ASSERT_EQ(slow.exitCode, 0) << slow.output;
+  EXPECT_NE(slow.output.find(";casa\n"), std::string::npos) << slow.output;
+  EXPECT_NE(slow.output.find(";só\n"), std::string::npos) << slow.output;  // UTF-8 in and out
+  const ProgramRun fast = runPho("casa\n", "--factors 0.4 2");
+  ASSERT_EQ(fast.exitCode, 0) << fast.output;
+  EXPECT_LT(fast.output.size(), slow.output.size());
+  EXPECT_NE(fast.output, slow.output.substr(0, fast.output.size()));
 }
 
 TEST(PhoTool, DefaultFactorsAreThoseOfASettingFreeStart) {
   const std::string text = "A casa é bonita?\n";
-  const ToolRun plain = runPho(text, "");
-  ASSERT_EQ(exitCode(plain.status), 0) << plain.out;
-  EXPECT_EQ(plain.out, runPho(text, "--factors 0.8 1.0").out);
+  const ProgramRun plain = runPho(text, "");
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_EQ(plain.output, runPho(text, "--factors 0.8 1.0").output);
   for (const char* other : {"--factors 1 1", "--factors 0.8 1.1"}) {
-    EXPECT_NE(plain.out, runPho(text, other).out) << other;
+    EXPECT_NE(plain.output, runPho(text, other).output) << other;
   }
 }
 
@@ -57,9 +41,9 @@ TEST(PhoTool, RefusesBadOptionsAndMissingData) {
   const std::pair<std::string, int> cases[] = {
       {"--factors 0 1", 2}, {"--factors x 1", 2}, {"--factors 1", 2}, {"--loud", 2}, {empty.file(""), 1}};
   for (const auto& [arguments, code] : cases) {
-    const ToolRun run = runPho("casa\n", arguments);
-    EXPECT_EQ(exitCode(run.status), code) << arguments << ": " << run.out;
-    EXPECT_FALSE(run.out.empty()) << arguments;
+    const ProgramRun run = runPho("casa\n", arguments);
+    EXPECT_EQ(run.exitCode, code) << arguments << ": " << run.errors;
+    EXPECT_FALSE(run.errors.empty()) << arguments;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "platform/system/Text.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tts/BroadTranscription.h"
 #include "tests/tts/TtsTesting.h"
 #include "tts/PhoLines.h"
@@ -60,20 +60,13 @@ std::vector<std::string> espeakLines(const std::vector<std::string>& words, cons
   std::string text;
   for (const auto& w : words) text += platform::cp1252ToUtf8(w) + ".\n";
   const std::string file = dir.write("sample.txt", text);
-  const std::string command = "espeak-ng -v pt-br -q -x --sep=_ -f '" + file + "' 2>/dev/null";
+  const korali::testing::ProgramRun espeak =
+      korali::testing::runProgram("espeak-ng", {"-v", "pt-br", "-q", "-x", "--sep=_", "-f", file});
   std::vector<std::string> lines;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::string line;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) {
-      if (c != '\n') {
-        line += static_cast<char>(c);
-        continue;
-      }
-      const auto first = line.find_first_not_of(' ');
-      lines.push_back(first == std::string::npos ? std::string() : line.substr(first));
-      line.clear();
-    }
-    ::pclose(pipe);
+  std::istringstream out(espeak.output);
+  for (std::string line; std::getline(out, line);) {
+    const auto first = line.find_first_not_of(' ');
+    lines.push_back(first == std::string::npos ? std::string() : line.substr(first));
   }
   return lines;
 }

@@ -4,7 +4,9 @@
 // disk, and beside the player's own sound) and the trace.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -19,6 +21,7 @@
 #include "platform/system/Text.h"
 #include "sound/WavPlayer.h"
 #include "tests/tts/SoundTesting.h"
+#include "tests/support/Environment.h"
 #include "tts/MbrolaLibrary.h"
 #include "tts/TtsEngine.h"
 
@@ -67,7 +70,7 @@ TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWh
   for (const Case& c : cases) {
     std::filesystem::remove(folder + "/libmbrola.so");
     if (c.library != nullptr) installLibrary(c.library);
-    ::setenv("FAKE_MBROLA_FAIL_INIT", c.failInit, 1);
+    korali::testing::setEnvironment("FAKE_MBROLA_FAIL_INIT", c.failInit);
     clearCalls();
     EXPECT_FALSE(init()) << (c.library ? c.library : "none");
     EXPECT_FALSE(mbrolaLoaded());
@@ -111,7 +114,7 @@ TEST_F(SoundPath, EveryLineIsWrittenAndEverySamplePlayedOnceAt16kHz) {
 TEST_F(SoundPath, LongSoundGoesToThePlayerInChunksBelowTwoSeconds) {
   ASSERT_TRUE(init());
   // One line alone brings more than a chunk's worth in a single read.
-  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SAMPLES", "100000");
   const Lines pho = ttsPhoLines("Casa, sim?");
   ASSERT_TRUE(ttsSpeak("Casa, sim?"));
   const auto played = playedSamples();
@@ -133,7 +136,7 @@ TEST_F(SoundPath, LongSoundGoesToThePlayerInChunksBelowTwoSeconds) {
 
 TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
   ASSERT_TRUE(init());
-  ::setenv("FAKE_MBROLA_SAMPLES", "1", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SAMPLES", "1");
   const Lines pho = ttsPhoLines("a");
   ASSERT_LT(pho.size(), 128u);
   ASSERT_TRUE(ttsSpeak("a"));
@@ -145,9 +148,9 @@ TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
   EXPECT_EQ(playedSamples(), expected);
 
   // After a long text the engine's chunk is full of sound; the padding is silence all the same.
-  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SAMPLES", "100000");
   ASSERT_TRUE(ttsSpeak("a"));
-  ::setenv("FAKE_MBROLA_SAMPLES", "1", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SAMPLES", "1");
   platform::testing::startAudioRecording();
   ASSERT_TRUE(ttsSpeak("a"));
   const auto again = playedSamples();
@@ -159,7 +162,7 @@ TEST_F(SoundPath, FewerThan128SamplesArePlayedAs256Bytes) {
 // nor written, and the text's sound is otherwise whole, its own pauses included. Pho lines
 // given as they are keep their opening silence.
 TEST_F(SoundPath, ATextBeginsWithItsFirstSoundAndPhoLinesKeepTheirOpeningSilence) {
-  ::setenv("FAKE_MBROLA_SILENT_PAUSES", "1", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SILENT_PAUSES", "1");
   ASSERT_TRUE(init());
   const Lines pho = ttsPhoLines("Casa, sim?");
   ASSERT_TRUE(pho.size() > 2 && pho[1].starts_with("_ ")) << "the text opens with a pause";
@@ -196,7 +199,7 @@ TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
   const std::string init = "init " + drive_.file("lumira/sabiatts") + "/br4";
   for (const char* failing : {"FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ"}) {
     ASSERT_TRUE(this->init());
-    ::setenv(failing, "k", 1);
+    korali::testing::setEnvironment(failing, "k");
     clearCalls();
     const Lines pho = ttsPhoLines("Casa");
     const auto k = std::find_if(pho.begin(), pho.end(), [](const std::string& line) { return line.starts_with("k "); });
@@ -209,7 +212,7 @@ TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
     ASSERT_NE(restart, log.end()) << failing;
     EXPECT_EQ(*(restart + 1), init) << failing;
     EXPECT_EQ(log.end()[-2], "write " + pho.back()) << "the lines after the failure are still sent";
-    ::unsetenv(failing);
+    korali::testing::unsetEnvironment(failing);
     EXPECT_TRUE(ttsSpeak("Casa")) << "the restarted synthesizer speaks";
     ttsFinish();
   }
@@ -294,6 +297,8 @@ TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
   }
 }
 
+// A full disk is a file-size limit, which Windows does not have.
+#ifndef _WIN32
 // Files may grow only to `bytes` while it lives, as on a full disk: a write past that fails
 // instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -318,17 +323,18 @@ class FileSizeLimit {
 TEST_F(SoundPath, ATextTheWaveFileCannotTakeFails) {
   ttsSetOutputFile(drive_.file("out.wav"));
   ASSERT_TRUE(init());
-  ::setenv("FAKE_MBROLA_SAMPLES", "100000", 1);
+  korali::testing::setEnvironment("FAKE_MBROLA_SAMPLES", "100000");
   {
     const FileSizeLimit full(64 * 1024);
     EXPECT_FALSE(ttsSpeak("Casa"));
   }
   EXPECT_TRUE(ttsSpeak("Casa")) << "with room again the next text is written";
 }
+#endif
 
 // The player may be sounding something else (a clip) while the TTS writes its file.
 TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays at real-time pace
+  korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");  // plays at real-time pace
   ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
   ttsSetOutputFile(drive_.file("out.wav"));
   ASSERT_TRUE(init());
@@ -340,7 +346,7 @@ TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
   ttsStop();
   EXPECT_TRUE(isPlaying()) << "the clip plays on";
   stopPlaying();
-  ::unsetenv("SDL_AUDIODRIVER");
+  korali::testing::unsetEnvironment("SDL_AUDIODRIVER");
 }
 
 TEST_F(SoundPath, AnOutputFileThatCannotBeCreatedFailsTheStart) {

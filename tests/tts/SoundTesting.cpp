@@ -1,4 +1,5 @@
 #include "tests/tts/SoundTesting.h"
+#include "tests/support/Environment.h"
 
 #include <stdlib.h>
 
@@ -18,7 +19,7 @@ namespace korali::tts::testing {
 using platform::testing::AudioCall;
 
 void FakeSynthesizerTest::SetUpTestSuite() {
-  ::setenv("KORALI_CONSOLE", "headless", 1);
+  korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
   console::consoleStart();
   console::testing::useInProcessKeys();
 }
@@ -26,11 +27,11 @@ void FakeSynthesizerTest::SetUpTestSuite() {
 void FakeSynthesizerTest::SetUp() {
   ASSERT_TRUE(drive_.created());
   const std::string root = drive_.path().string();
-  for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", "XDG_CONFIG_HOME"}) ::setenv(name, root.c_str(), 1);
-  ::setenv("FAKE_MBROLA_LOG", drive_.file("calls.log").c_str(), 1);
+  for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", korali::testing::kConfigHome}) korali::testing::setEnvironment(name, root);
+  korali::testing::setEnvironment("FAKE_MBROLA_LOG", drive_.file("calls.log"));
   for (const char* name : {"FAKE_MBROLA_SAMPLES", "FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ",
                            "FAKE_MBROLA_FAIL_INIT", "FAKE_MBROLA_SILENT_PAUSES"}) {
-    ::unsetenv(name);
+    korali::testing::unsetEnvironment(name);
   }
   installLibrary("libfake_mbrola.so");
   drive_.write("lumira/sabiatts/br4", "voice");

@@ -13,6 +13,7 @@
 #include "speech/TtsServer.h"
 #include "tests/speech/StartedVoice.h"
 #include "tests/tts/SoundTesting.h"
+#include "tests/support/Environment.h"
 #include "tts/TtsEngine.h"
 
 namespace korali {
@@ -43,8 +44,8 @@ TEST(TtsServerFiles, AreFoundFromTheSettingsOrBesideTheLibrary) {
   };
   for (const Case& c : cases) {
     testing::TempFolder drive{"tts-server"};
-    for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", "XDG_CONFIG_HOME"}) {
-      ::setenv(name, drive.path().c_str(), 1);
+    for (const char* name : {"KORALI_DRIVE_C", "KORALI_WINDOWS_DIR", korali::testing::kConfigHome}) {
+      korali::testing::setEnvironment(name, drive.path().string());
     }
     drive.write("Korali/Korali.ini", c.settings);
     if (c.present != nullptr) drive.write(c.present, "");
@@ -61,7 +62,7 @@ TEST(TtsServerFiles, AreFoundFromTheSettingsOrBesideTheLibrary) {
 class TtsThroughTheFrontDoor : public testing::StartedVoice {
  protected:
   void SetUp() override {
-    ::setenv("FAKE_MBROLA_LOG", voice.hostFile("calls.log").c_str(), 1);
+    korali::testing::setEnvironment("FAKE_MBROLA_LOG", voice.hostFile("calls.log"));
     const fs::path sabiatts = fs::path(voice.hostFile("c")) / "lumira" / "sabiatts";
     tts::testing::installLibrary(voice.hostFile("c"), "libfake_mbrola.so");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {

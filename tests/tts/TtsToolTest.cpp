@@ -2,7 +2,6 @@
 // input, pho lines with --pho, the sound in a WAV file, the library found beside the program,
 // and the messages when there is no sound or the TTS cannot start.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "platform/system/Text.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tts/SoundTesting.h"
 #include "tts/TtsEngine.h"
 
@@ -38,15 +38,13 @@ class TtsTool : public FakeSynthesizerTest {
   ToolRun run(const std::string& arguments, const std::string& input) const {
     return runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " " + arguments, input);
   }
+  // `sound`: the blank-separated variables that choose the sound device.
   ToolRun runWith(const std::string& sound, const std::string& arguments, const std::string& input,
-                  const std::string& program = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts") const {
-    drive_.write("input.txt", input);
-    const std::string command = "KORALI_CONSOLE=headless " + sound + " " + program + " " + arguments + " <" +
-                                drive_.file("input.txt") + " >" +
-                                drive_.file("output.txt") + " 2>" + drive_.file("errors.txt");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive_.read("errors.txt"), drive_.read("out.wav"),
-            drive_.read("output.txt")};
+                  const std::string& program = korali::testing::buildProgram("korali-tts")) const {
+    korali::testing::EnvironmentChanges environment = korali::testing::words(sound);
+    environment.push_back("KORALI_CONSOLE=headless");
+    const korali::testing::ProgramRun run = korali::testing::runProgram(program, korali::testing::words(arguments), input, environment);
+    return {run.exitCode, run.errors, drive_.read("out.wav"), run.output};
   }
   // The pho lines of the texts as a fresh engine at rate 0 and pitch 0 gives them.
   static std::size_t samplesOfTexts(const std::vector<std::string>& texts) {

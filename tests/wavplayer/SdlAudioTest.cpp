@@ -10,6 +10,8 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioTesting.h"
 
+#include "tests/support/Environment.h"
+
 namespace korali::platform {
 namespace {
 
@@ -37,7 +39,7 @@ std::vector<std::intptr_t> waitForDone(std::size_t count) {
 class SdlAudio : public ::testing::Test {
  protected:
   void useDriver(const char* driver) {
-    ::setenv("SDL_AUDIODRIVER", driver, 1);
+    korali::testing::setEnvironment("SDL_AUDIODRIVER", driver);
     ASSERT_TRUE(testing::selectAudioBackend("sdl"));
     clearMessages();
     testing::startAudioRecording();
@@ -94,7 +96,7 @@ TEST_F(SdlAudio, LoopingSoundAndBellPlayOnTheDummyDriver) {
 // Both ways a machine without sound shows itself: no driver starts, or the device will not
 // open. Sound goes to the null backend and every buffer is still reported done.
 TEST_F(SdlAudio, WithoutADeviceFallsBackToNullAndGoesOn) {
-  ::setenv("SDL_DISKAUDIOFILE", "/nonexistent-korali-dir/out.raw", 1);
+  korali::testing::setEnvironment("SDL_DISKAUDIOFILE", "/nonexistent-korali-dir/out.raw");
   for (const char* driver : {"no-such-driver", "disk"}) {
     useDriver(driver);
     AudioDevice device = 0;

@@ -20,6 +20,7 @@
 #include "settings/ProfileFile.h"
 #include "sound/WavPlayer.h"
 #include "tests/wavplayer/WaveFixture.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -61,17 +62,17 @@ std::vector<AudioFormat> opened() {
 class WavPlayerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("KORALI_CONSOLE", "headless", 1);
+    korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
     console::consoleStart();
     console::testing::useInProcessKeys();
   }
 
   void SetUp() override {
     ASSERT_TRUE(folder_.created());
-    const char* root = folder_.path().c_str();
-    setenv("KORALI_DRIVE_C", root, 1);
-    setenv("KORALI_WINDOWS_DIR", root, 1);
-    setenv("XDG_CONFIG_HOME", root, 1);
+    const std::string root = folder_.path().string();
+    korali::testing::setEnvironment("KORALI_DRIVE_C", root);
+    korali::testing::setEnvironment("KORALI_WINDOWS_DIR", root);
+    korali::testing::setEnvironment(korali::testing::kConfigHome, root);
     ASSERT_TRUE(platform::testing::selectAudioBackend("null"));
     platform::testing::setAudioDeviceNames({});
     wavPlayerStart();
@@ -359,7 +360,7 @@ class WavPlayerOnSdl : public WavPlayerTest {
  protected:
   void SetUp() override {
     WavPlayerTest::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
     platform::testing::startAudioRecording();
   }

@@ -17,11 +17,11 @@
 
 #include "platform/net/Tcp.h"
 #include "platform/system/Text.h"
-#include "tests/braille/ChildProcess.h"
 #include "tests/console/ProbeRun.h"
 #include "tests/console/XvfbServer.h"
 #include "tests/speech/VoiceFixture.h"
-#include "tests/support/DrivenProgram.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 #include "tests/wifi/NmMock.h"
 
 namespace korali {
@@ -51,7 +51,7 @@ Session runWith(const std::string& keys, const testing::TempFolder& folder, bool
 
 // The keys, then Enter for every wait left; the program ends when its input has.
 Session run(const std::string& keys, const testing::TempFolder& folder) {
-  return runWith(keys + "\n\n\n\n\n\n\n\n\n\n", folder, false, [](const std::string&, int) {});
+  return runWith(keys + "\n\n\n\n\n\n\n\n\n\n", folder, false, [](const std::string&, testing::ChildProcess&) {});
 }
 
 // What follows a network's report lines (after its "Algoritmos" line) up to the empty line
@@ -134,7 +134,7 @@ class JoinFixture : public ::testing::Test {
     voice.writeVoice({});
   }
   Session runOn(const std::string& fixture, const std::string& keys) {
-    setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", fixture)).c_str(), 1);
+    testing::setEnvironment("KORALI_WLAN", "file:" + folder.write("fixture.txt", fixture));
     return run(keys, folder);
   }
   testing::VoiceFixture voice;
@@ -209,7 +209,7 @@ struct Answer {
 class JoinAnswers : public JoinFixture, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(JoinAnswers, InOneSentence) {
-  setenv("KORALI_WLAN_TIMEOUT", "1", 1);
+  testing::setEnvironment("KORALI_WLAN_TIMEOUT", "1");
   std::string keys;  // Enter past the networks before it
   for (std::size_t at = kFixture.find("ssid = "); at != std::string::npos; at = kFixture.find("ssid = ", at + 1)) {
     if (kFixture.compare(at + 7, std::string(GetParam().ssid).size() + 1, std::string(GetParam().ssid) + "\n") == 0)
@@ -217,7 +217,7 @@ TEST_P(JoinAnswers, InOneSentence) {
     keys += "\n";
   }
   const Session session = runOn(GetParam().fixture, keys + GetParam().keys);
-  unsetenv("KORALI_WLAN_TIMEOUT");
+  testing::unsetEnvironment("KORALI_WLAN_TIMEOUT");
   EXPECT_EQ(session.exitCode, 0);
   EXPECT_EQ(afterNetwork(session.screen, GetParam().ssid), GetParam().lines);
 }
@@ -279,7 +279,7 @@ class JoinNetworkManager : public ::testing::Test {
   void SetUp() override {
     voice.writeSettings(testing::VoiceFixture::voiceSettings());
     voice.writeVoice({});
-    setenv("KORALI_WLAN", "nm", 1);
+    testing::setEnvironment("KORALI_WLAN", "nm");
     ASSERT_TRUE(mock.ready());
   }
   Session runKeys(const std::string& keys) { return run(keys, folder); }
@@ -354,9 +354,9 @@ TEST_F(JoinNetworkManager, ASavedNetworkIsActivatedAndLeft) {
 }
 
 TEST_F(JoinNetworkManager, OutOfRangeAndTimeoutFailAndTakeTheirProfilesAlong) {
-  setenv("KORALI_WLAN_TIMEOUT", "1", 1);
+  testing::setEnvironment("KORALI_WLAN_TIMEOUT", "1");
   const Session session = runKeys("\n\n\nC\nC");
-  unsetenv("KORALI_WLAN_TIMEOUT");
+  testing::unsetEnvironment("KORALI_WLAN_TIMEOUT");
   EXPECT_EQ(afterNetwork(session.screen, "Longe"),
             "Conectando à rede Longe\nA rede Longe está fora de alcance\n");
   EXPECT_EQ(afterNetwork(session.screen, "Lenta"),
@@ -420,10 +420,10 @@ TEST_F(JoinNetworkManager, TheFinderFollowsTheStrengthAndScansOnce) {
       {"Sinal perdido\n", ""},
   };
   std::size_t step = 0;
-  const Session session = runWith("S", folder, true, [&](const std::string& screen, int input) {
+  const Session session = runWith("S", folder, true, [&](const std::string& screen, testing::ChildProcess& input) {
     if (step >= walk.size() || screen.find(walk[step].first, screen.find("Seguindo")) == std::string::npos) return;
     const std::string end = "{Esc}\n\n\n\n\n\n\n";
-    const bool done = walk[step].second.empty() ? write(input, end.data(), end.size()) > 0
+    const bool done = walk[step].second.empty() ? input.writeInput(end)
                                                 : mock.command(walk[step].second);
     step += done ? 1 : walk.size();
   });

@@ -1,4 +1,5 @@
 #include "tests/wifi/NmMock.h"
+#include "tests/support/Environment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -43,7 +44,7 @@ NmMock::NmMock(const std::string& scenario) : folder_("nm") {
   std::string text = answered ? line : "";
   if (!text.starts_with("READY ")) return;
   text = text.substr(6, text.find_last_not_of("\r\n") - 5);
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", text.c_str(), 1);
+  testing::setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", text);
   std::error_code error;
   logStart_ = static_cast<long>(std::filesystem::file_size(logPath_, error));
   ready_ = true;
@@ -53,7 +54,7 @@ NmMock::~NmMock() {
   if (toHelper_ >= 0) close(toHelper_);  // the helper stops its mock and bus when its input ends
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
   if (fromHelper_) std::fclose(fromHelper_);
-  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  testing::unsetEnvironment("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 std::vector<std::string> linesWith(const std::string& log, const std::string& word) {

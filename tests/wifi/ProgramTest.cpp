@@ -3,10 +3,6 @@
 // wait changes the screen), and the sound it captures with the fixture voice.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -19,9 +15,10 @@
 
 #include "platform/system/Text.h"
 #include "tests/speech/VoiceFixture.h"
-#include "tests/support/DrivenProgram.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tts/SoundTesting.h"
 #include "tests/wifi/Transcripts.h"
+#include "tests/support/Environment.h"
 #include "tts/TtsEngine.h"
 
 namespace korali {
@@ -46,13 +43,13 @@ std::vector<std::size_t> linesBeforeEachWait(const std::string& recorded) {
 // Runs the program; whenever its screen has as many lines as come before a wait, types Enter.
 ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wlan, const std::vector<std::size_t>& waits) {
   const std::string capture = voice.hostFile("report.wav");
-  setenv("KORALI_WLAN", wlan.c_str(), 1);
-  setenv("KORALI_AUDIO", ("wav:" + capture).c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", wlan);
+  testing::setEnvironment("KORALI_AUDIO", "wav:" + capture);
   std::size_t typed = 0;
   const testing::DrivenProgram driven = testing::driveProgram(
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", "", true, [&](const std::string& screen, int input) {
+      testing::buildProgram("korali-wifi"), "", true, [&](const std::string& screen, testing::ChildProcess& program) {
         const auto lines = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));
-        if (typed < waits.size() && lines == waits[typed] && write(input, "\n", 1) == 1) ++typed;
+        if (typed < waits.size() && lines == waits[typed] && program.writeInput("\n")) ++typed;
       });
   return {driven.output, driven.exitCode, testing::capturedSamples(capture)};
 }
@@ -97,8 +94,8 @@ TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
   voice.writeSettings(wide);
   std::filesystem::create_directories(voice.hostFile("c/lumira/som"));
   for (const char* folder : {"letras", "difones"}) {
-    std::filesystem::create_directory_symlink(voice.hostFile(std::string("c/") + folder),
-                                              voice.hostFile(std::string("c/lumira/som/") + folder));
+    std::filesystem::copy(voice.hostFile(std::string("c/") + folder), voice.hostFile(std::string("c/lumira/som/") + folder),
+                          std::filesystem::copy_options::recursive);
   }
   const std::string recorded = test::kReportOpening +
                                platform::cp1252("+ Não foi possível abrir a interface de redes móveis\n") +
@@ -107,7 +104,8 @@ TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
   for (std::size_t& lines : waits) ++lines;  // the notice's line comes first
   const ProgramRun run = runProgram(voice, "none", waits);
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.screen, "Configuração ignorada: " + voice.hostFile("config/Korali/Korali.ini") +
+  EXPECT_EQ(run.screen, "Configuração ignorada: " +
+                            std::filesystem::path(voice.hostFile("config/Korali/Korali.ini")).make_preferred().string() +
                             " está em UTF-16, e o arquivo de configuração precisa ser texto ANSI (Windows-1252). "
                             "Valem os valores padrão, e nada é gravado nele, até que seja salvo como ANSI.\n" +
                             platform::cp1252ToUtf8(test::screenForm(recorded)));
@@ -118,14 +116,13 @@ TEST_F(KoraliWifi, ASettingsFileInUtf16IsNamedOnTheScreen) {
 // Enter held down, as `yes '' | korali-wifi` types it: the report still ends whole and cleanly
 // (the reader of standard input used to crash the exit, and to queue the flood in memory).
 TEST_F(KoraliWifi, AFloodOfEnterEndsTheReportCleanly) {
-  setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
-  setenv("KORALI_AUDIO", "null", 1);
+  testing::setEnvironment("KORALI_WLAN", std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt");
+  testing::setEnvironment("KORALI_AUDIO", "null");
   const std::string flood(1 << 16, '\n');
-  signal(SIGPIPE, SIG_IGN);  // the program may end while the flood is written
+  // Written until the program ends and the write fails.
   const testing::DrivenProgram run = testing::driveProgram(
-      std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-wifi", "", true, [&](const std::string&, int input) {
-        fcntl(input, F_SETFL, O_NONBLOCK);
-        while (write(input, flood.data(), flood.size()) > 0) {
+      testing::buildProgram("korali-wifi"), "", true, [&](const std::string&, testing::ChildProcess& program) {
+        while (program.writeInput(flood)) {
         }
       });
   EXPECT_EQ(run.exitCode, 0);
@@ -148,7 +145,7 @@ class KoraliWifiWithTheTts : public KoraliWifi {
   void SetUp() override {
     voice.writeSettings(testing::VoiceFixture::voiceSettings() + "SAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=3\r\n");
     voice.writeVoice({});
-    setenv("FAKE_MBROLA_LOG", voice.hostFile("calls.log").c_str(), 1);
+    testing::setEnvironment("FAKE_MBROLA_LOG", voice.hostFile("calls.log"));
     const std::string sabiatts = voice.hostFile("c/lumira/sabiatts/");
     tts::testing::installLibrary(voice.hostFile("c"), "libfake_mbrola.so");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {

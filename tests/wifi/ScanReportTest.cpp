@@ -8,9 +8,12 @@
 #include "app/ScanReport.h"
 #include "platform/system/Text.h"
 #include "tests/support/TempFolder.h"
+#ifndef _WIN32
 #include "tests/wifi/NmMock.h"
+#endif
 #include "tests/wifi/SpeechRecorder.h"
 #include "tests/wifi/Transcripts.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -31,7 +34,7 @@ std::string report() {
 std::string reportWithFixture(const std::string& fixture) {
   const testing::TempFolder folder("wifi");
   const std::string path = folder.write("fixture.txt", fixture);
-  setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", "file:" + path);
   std::string transcript = report();
   for (auto at = transcript.find(path); at != std::string::npos; at = transcript.find(path, at))
     transcript.replace(at, path.size(), "FIXTURE");
@@ -94,10 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScanReport, WithoutTheServiceOnlyTheOpenFailureIsSaid) {
-  setenv("KORALI_WLAN", "none", 1);
+  testing::setEnvironment("KORALI_WLAN", "none");
   EXPECT_EQ(report(), kStart + cp1252("+ Não foi possível abrir a interface de redes móveis\n") + kEnd);
 }
 
+// NetworkManager, on Linux only.
+#ifndef _WIN32
 // The report of a NetworkManager scenario of nm_mock.py, and what the mock was asked.
 struct NetworkManagerRun {
   std::string transcript, callLog;
@@ -106,7 +111,7 @@ struct NetworkManagerRun {
 NetworkManagerRun reportFromNetworkManager(const std::string& scenario) {
   test::NmMock mock(scenario);
   if (!mock.ready()) return {"no NetworkManager mock", ""};
-  setenv("KORALI_WLAN", "nm", 1);
+  testing::setEnvironment("KORALI_WLAN", "nm");
   std::string transcript = report();
   return {transcript, mock.callLog()};
 }
@@ -165,6 +170,8 @@ TEST(ScanReport, NetworkManagerAnswersOutOfShape) {
       "(said \"Enter para a próxima rede, C para conectar, H para ajuda\")\n<Enter>\n"
       "+ Rede 1\n+ Rede aberta\n+ Nome: Y\n+ Sinal: 100%\n+ Algoritmos: 80211_OPEN NONE\n<Enter>\n") + kEnd);
 }
+
+#endif
 
 }  // namespace
 }  // namespace korali

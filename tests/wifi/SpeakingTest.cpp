@@ -4,8 +4,6 @@
 // a line was being written is known exactly.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +16,8 @@
 #include "speech/Modules.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/wifi/Transcripts.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 
 namespace korali {
 namespace {
@@ -126,7 +126,7 @@ std::string spokenReport(const std::string& keyAfterLine = "") {
   testing::VoiceFixture voice;
   voice.writeSettings(testing::VoiceFixture::voiceSettings());
   voice.writeVoice({});  // letters sound as noise bursts, digits and symbols as their clips
-  setenv("KORALI_WLAN", (std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt").c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt");
   startModules();
   console::testing::useInProcessKeys();
   console::testing::scriptKeys(std::string(kNetworkWaits, '\n'));  // typed as the waits come
@@ -146,24 +146,8 @@ std::string spokenReport(const std::string& keyAfterLine = "") {
 
 // The console binds the standard streams once per process, so each report runs in a child.
 std::string reportInChild(const std::string& keyAfterLine = "") {
-  int result[2];
-  if (pipe(result) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(result[0]);
-    const std::string transcript = spokenReport(keyAfterLine);
-    const bool written = write(result[1], transcript.data(), transcript.size()) ==
-                         static_cast<ssize_t>(transcript.size());
-    _exit(written ? 0 : 1);
-  }
-  close(result[1]);
-  std::string transcript;
-  char chunk[4096];
-  for (ssize_t n; (n = read(result[0], chunk, sizeof chunk)) > 0;) transcript.append(chunk, static_cast<std::size_t>(n));
-  close(result[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? transcript : transcript + "<child failed>";
+  const testing::ProgramRun child = testing::runInChild([&] { return spokenReport(keyAfterLine); });
+  return child.exitCode == 0 ? child.output : child.output + "<child failed>";
 }
 
 TEST(ScanReportSpeaking, EverySpokenLineIsHeardAndEveryNetworkAndTheEndWaitForEnter) {

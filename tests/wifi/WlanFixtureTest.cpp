@@ -11,6 +11,7 @@
 #include "platform/system/Text.h"
 #include "platform/wlan/Wlan.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 namespace korali::platform {
 namespace {
@@ -23,7 +24,7 @@ class WlanFixture : public ::testing::Test {
 
   DWORD open(const std::string& fixture) {
     const std::string path = folder_.write("fixture.txt", fixture);
-    setenv("KORALI_WLAN", ("file:" + path).c_str(), 1);
+    testing::setEnvironment("KORALI_WLAN", "file:" + path);
     DWORD version = 0;
     return WlanOpenHandle(2, nullptr, &version, &handle_);
   }
@@ -162,7 +163,7 @@ TEST_F(WlanFixture, BadFilesFailTheOpenAndSayWhy) {
     EXPECT_EQ(wlanUnavailableReason(), cp1252("o arquivo de redes " + folder_.file("fixture.txt") + reason)) << fixture;
   }
   for (const std::string& unreadable : {folder_.file("missing.txt"), folder_.file("")}) {  // a folder is no fixture
-    setenv("KORALI_WLAN", ("file:" + unreadable).c_str(), 1);
+    testing::setEnvironment("KORALI_WLAN", "file:" + unreadable);
     DWORD version = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), kErrorServiceNotActive) << unreadable;
@@ -212,13 +213,18 @@ TEST_F(WlanFixture, TheReadmeExampleReadsAsItSays) {
 
 // none asks for no service, and has no reason to give; an earlier open's reason is gone.
 TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"wifi", "KORALI_WLAN=wifi não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+#ifdef _WIN32
+  const std::string known = "(wlanapi, file:ARQUIVO ou none)";  // the system's own service first
+#else
+  const std::string known = "(nm, file:ARQUIVO ou none)";
+#endif
+  const std::pair<const char*, std::string> cases[] = {
+      {"wifi", "KORALI_WLAN=wifi não é um serviço conhecido " + known},
       {"none", ""},
-      {"file", "KORALI_WLAN=file não é um serviço conhecido (nm, file:ARQUIVO ou none)"},
+      {"file", "KORALI_WLAN=file não é um serviço conhecido " + known},
   };
   for (const auto& [name, reason] : cases) {
-    setenv("KORALI_WLAN", name, 1);
+    testing::setEnvironment("KORALI_WLAN", name);
     DWORD version = 0;
     WlanHandle handle = 0;
     EXPECT_EQ(WlanOpenHandle(1, nullptr, &version, &handle), kErrorServiceNotActive) << name;
@@ -229,7 +235,7 @@ TEST(WlanBackends, NoneAndUnknownNamesFailTheOpen) {
 
 TEST_F(WlanFixture, TheShippedExampleListsItsNetworks) {
   const std::string example = std::string(std::getenv("KORALI_SOURCE_DIR")) + "/examples/wifi-fixture.txt";
-  setenv("KORALI_WLAN", ("file:" + example).c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", "file:" + example);
   DWORD version = 0;
   ASSERT_EQ(WlanOpenHandle(1, nullptr, &version, &handle_), kErrorSuccess);
   WLAN_INTERFACE_INFO_LIST* interfaces = nullptr;

@@ -18,12 +18,13 @@
 #include "platform/wlan/Wlan.h"
 #include "platform/wlan/WlanJoin.h"
 #include "tests/wifi/NmMock.h"
+#include "tests/support/Environment.h"
 
 namespace korali::platform {
 namespace {
 
 WlanHandle openNetworkManager(DWORD& error) {
-  setenv("KORALI_WLAN", "nm", 1);
+  testing::setEnvironment("KORALI_WLAN", "nm");
   DWORD version = 0;
   WlanHandle handle = 0;
   error = WlanOpenHandle(1, nullptr, &version, &handle);
@@ -153,7 +154,7 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
     EXPECT_EQ(wlanUnavailableReason(), cp1252("o NetworkManager não está em execução no barramento do sistema"));
     EXPECT_EQ(error, kErrorServiceNotActive);
   }
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus", 1);  // no bus at all
+  testing::setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korali-bus");  // no bus at all
   DWORD error = 0;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(openNetworkManager(error), 0u);
@@ -161,7 +162,7 @@ TEST(WlanNetworkManager, WithoutTheServiceTheOpenFailsAndSaysWhy) {
   EXPECT_NE(said.find("sem acesso ao barramento do sistema (D-Bus): "), std::string::npos) << said;
   EXPECT_EQ(wlanUnavailableReason(), "sem acesso ao barramento do sistema (D-Bus)");
   EXPECT_EQ(error, kErrorServiceNotActive);
-  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  testing::unsetEnvironment("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 // The agent gives a key to NetworkManager alone: another program on the bus that asks it is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -79,18 +80,17 @@ std::string clipName(std::string word, bool lastFeminine) {
 }
 
 // The clip's sound behind its 44-byte header; a longer clip than the image holds is cut.
-std::vector<unsigned char> readWordClip(const std::string& name) {
+std::string readWordClip(const std::string& name) {
   const std::optional<std::string> file = platform::readWholeFile(folders.letters + name + ".wav");
   if (!file || file->size() <= kHeader) return {};
-  const std::size_t length = std::min(file->size() - kHeader, kWordRoom);
-  return std::vector<unsigned char>(file->begin() + kHeader, file->begin() + static_cast<std::ptrdiff_t>(kHeader + length));
+  return file->substr(kHeader, kWordRoom);
 }
 
 class WordImage {
  public:
-  void append(const std::vector<unsigned char>& sound) {
+  void append(const std::string& sound) {
     if (length_ + sound.size() > kWordRoom) play();
-    std::copy(sound.begin(), sound.end(), image_.begin() + kHeader + length_);
+    std::memcpy(image_.data() + kHeader + length_, sound.data(), sound.size());
     length_ += sound.size();
   }
   void play() {

@@ -1,5 +1,6 @@
 // A network key typed on the console: every character shown as "*" and heard as a click,
-// never spoken; Backspace deletes, Esc cancels, Enter sends. The key lives only in the Secret.
+// never spoken; Backspace deletes, Esc cancels, Enter sends, Ctrl+V pastes (in the window; a
+// terminal pastes by typing). The key lives only in the Secret.
 // Main thread.
 #pragma once
 

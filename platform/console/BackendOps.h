@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console/ConsoleBackend.h"
+#include "platform/system/Secret.h"
 
 namespace korali::platform {
 
@@ -36,6 +37,7 @@ struct BackendOps {
   bool (*releaseScriptedKey)();
   bool (*inputEnded)();
   long (*pixel)(int x, int y);
+  void (*clipboardText)(Secret& text);  // null: no clipboard (pastes arrive as typed keys)
 };
 
 const BackendOps& headlessBackend();

@@ -176,4 +176,9 @@ bool releaseScriptedKey() { return ops().releaseScriptedKey(); }
 bool consoleInputEnded() { return ops().inputEnded(); }
 long windowPixel(int x, int y) { return window ? ops().pixel(x, y) : -1; }
 
+void readClipboardText(Secret& text) {
+  text.clear();
+  if (ops().clipboardText) ops().clipboardText(text);
+}
+
 }  // namespace korali::platform

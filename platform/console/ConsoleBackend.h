@@ -22,6 +22,8 @@
 
 namespace korali::platform {
 
+class Secret;
+
 enum class ConsoleBackendKind { sdl, terminal, headless, gdi };
 
 // Chooses and starts the backend once; later calls return the same choice.
@@ -120,6 +122,13 @@ void scriptKeys(std::string_view script);  // adds to the scripted keyboard (tes
 // True once the keyboard can give no more keys (standard input ended and every scripted
 // key handed over), so a wait for a key would never end.
 bool consoleInputEnded();
+
+// The text on the clipboard, code page 1252 ('?' for what it lacks), as much as `text` holds;
+// empty when there is none, or where pastes arrive as typed keys (terminal, headless
+// input). For where a key is typed: the copy read from the clipboard is wiped and freed.
+void readClipboardText(Secret& text);
+// The headless backend's clipboard, UTF-8 (tests).
+void setHeadlessClipboard(std::string_view utf8);
 
 // One pixel of the window's image as 0xRRGGBB; -1 outside it or when the backend draws no
 // pixels. For tests of what was drawn.

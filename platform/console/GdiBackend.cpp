@@ -423,7 +423,7 @@ constexpr BackendOps kOps{ConsoleBackendKind::gdi, start, stop, metrics, createF
                           textMetrics, createWindow, showWindow, destroyWindow, setTitle,
                           setSizeLimits, isActive, windowRect, begin, end, drawText, copyArea,
                           fillArea, showCaret, hideCaret, echoOutput, messageBox,
-                          releaseScriptedKey, inputEnded, pixel};
+                          releaseScriptedKey, inputEnded, pixel, nullptr};
 
 }  // namespace
 

@@ -77,6 +77,10 @@ void readStandardInput() {
   addToScript(decoder.finish(), true);
 }
 
+std::string clipboard;  // UTF-8; set by tests
+
+void clipboardText(Secret& text) { utf8ToSecret(clipboard, text); }
+
 bool start() { return true; }
 
 void stop() {
@@ -163,11 +167,13 @@ constexpr BackendOps kOps{ConsoleBackendKind::headless, start, stop, metrics, cr
                           deleteFont, textMetrics, createWindow, showWindow, destroyWindow,
                           setTitle, setSizeLimits, isActive, windowRect, beginDrawing,
                           endDrawing, drawText, copyArea, fillArea, showCaret, hideCaret,
-                          echoOutput, messageBox, releaseKey, ended, pixel};
+                          echoOutput, messageBox, releaseKey, ended, pixel, clipboardText};
 
 }  // namespace
 
 const BackendOps& headlessBackend() { return kOps; }
+
+void setHeadlessClipboard(std::string_view utf8) { clipboard = utf8; }
 
 void takeKeysFromStandardInput(bool on) { keysFromStandardInput.store(on); }
 

@@ -524,6 +524,17 @@ void messageBox(std::string_view text, std::string_view caption) {
   }
 }
 
+// SDL's copy holds a key: wiped before it is freed.
+void clipboardText(Secret& text) {
+  if (!sdl->SDL_HasClipboardText()) return;
+  char* utf8 = sdl->SDL_GetClipboardText();
+  if (!utf8) return;
+  const std::size_t size = std::strlen(utf8);
+  utf8ToSecret(std::string_view(utf8, size), text);
+  wipeBytes(utf8, size);
+  sdl->SDL_free(utf8);
+}
+
 bool releaseScriptedKey() { return false; }
 bool inputEnded() { return false; }
 
@@ -543,7 +554,7 @@ constexpr BackendOps kOps{ConsoleBackendKind::sdl, start, stop, metrics, createF
                           textMetrics, createWindow, showWindow, destroyWindow, setTitle,
                           setSizeLimits, isActive, windowRect, begin, end, drawText, copyArea,
                           fillArea, showCaret, hideCaret, echoOutput, messageBox,
-                          releaseScriptedKey, inputEnded, pixel};
+                          releaseScriptedKey, inputEnded, pixel, clipboardText};
 
 }  // namespace
 

@@ -566,7 +566,7 @@ constexpr BackendOps kOps{ConsoleBackendKind::terminal, start, stop, metrics, cr
                           textMetrics, createWindow, showWindow, destroyWindow, setTitle,
                           setSizeLimits, isActive, windowRect, begin, end, drawText, copyArea,
                           fillArea, showCaret, hideCaret, echoOutput, messageBox,
-                          releaseScriptedKey, inputEnded, pixel};
+                          releaseScriptedKey, inputEnded, pixel, nullptr};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #define KORALI_SDL_ENTRIES(X)                                                                       \
   X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_RegisterEvents) X(SDL_PushEvent)   \
   X(SDL_PollEvent) X(SDL_WaitEventTimeout) X(SDL_GetModState) X(SDL_StartTextInput)                 \
+  X(SDL_HasClipboardText) X(SDL_GetClipboardText) X(SDL_free)                                       \
   X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow) X(SDL_RaiseWindow)                     \
   X(SDL_MaximizeWindow) X(SDL_SetWindowTitle) X(SDL_SetWindowMinimumSize)                           \
   X(SDL_SetWindowMaximumSize) X(SDL_GetWindowFlags) X(SDL_GetWindowPosition) X(SDL_GetWindowSize)   \

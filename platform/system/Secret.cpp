@@ -1,5 +1,6 @@
 #include "platform/system/Secret.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,22 @@ bool secretToUtf8(const Secret& cp1252, Secret& utf8) {
   }
   wipeBytes(one, sizeof one);
   return true;
+}
+
+void utf8ToSecret(std::string_view utf8, Secret& cp1252) {
+  cp1252.clear();
+  while (!utf8.empty()) {
+    // One character at a time, as secretToUtf8: its length from the lead byte, a stray
+    // continuation byte alone.
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::string character = utf8ToCp1252(utf8.substr(0, length));
+    bool fits = true;
+    for (char byte : character) fits = fits && cp1252.append(byte);
+    wipeBytes(character.data(), character.size());
+    if (!fits) return;
+    utf8.remove_prefix(std::min(length, utf8.size()));
+  }
 }
 
 }  // namespace korali::platform

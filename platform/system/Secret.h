@@ -39,4 +39,8 @@ void wipeBytes(void* bytes, std::size_t count);
 // The code page 1252 secret as UTF-8 into `utf8`; false when it does not fit.
 bool secretToUtf8(const Secret& cp1252, Secret& utf8);
 
+// UTF-8 text (a pasted key) into `cp1252` as the lenient conversion gives it ('?' for what
+// code page 1252 lacks), as much as fits; the text itself is left to its owner to wipe.
+void utf8ToSecret(std::string_view utf8, Secret& cp1252);
+
 }  // namespace korali::platform

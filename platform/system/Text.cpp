@@ -106,6 +106,8 @@ std::string utf16ToCp1252(std::u16string_view text) {
   return out;
 }
 
+char16_t cp1252ToUtf16(char byte) { return static_cast<char16_t>(toCodePoint(static_cast<unsigned char>(byte))); }
+
 std::string cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);

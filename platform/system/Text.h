@@ -22,6 +22,9 @@ std::optional<std::string> utf8ToCp1252Marked(std::string_view text, char mark);
 // Lenient form: invalid sequences and characters outside code page 1252 become '?'.
 std::string utf8ToCp1252(std::string_view text);
 
+// One code page 1252 character as UTF-16 (every one of them is a single unit).
+char16_t cp1252ToUtf16(char byte);
+
 // UTF-16, as the Windows API's wide texts: characters outside code page 1252 (a surrogate pair
 // is one character) and lone surrogates become '?'.
 std::string utf16ToCp1252(std::u16string_view text);

@@ -9,29 +9,14 @@
 namespace korali::platform::nativewifi {
 namespace {
 
-// A block handed out by the service, given back when it goes out of scope.
-template <typename T>
-class Block {
- public:
-  explicit Block(const Calls& calls) : calls_(calls) {}
-  ~Block() {
-    if (block_) calls_.freeMemory(block_);
-  }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  T** out() { return &block_; }
-  const T* operator->() const { return block_; }
-  explicit operator bool() const { return block_ != nullptr; }
-
- private:
-  const Calls& calls_;
-  T* block_ = nullptr;
-};
-
 class NativeWifiBackend final : public WlanBackend {
  public:
-  NativeWifiBackend(const Calls& calls, ClientHandle handle) : calls_(calls), handle_(handle) {}
-  ~NativeWifiBackend() override { calls_.closeHandle(handle_); }
+  NativeWifiBackend(const Calls& calls, ClientHandle handle)
+      : calls_(calls), handle_(handle), joining_(nativeJoining(calls, handle)) {}
+  ~NativeWifiBackend() override {
+    joining_.reset();  // it unregisters its notifications on the open handle
+    calls_.closeHandle(handle_);
+  }
 
   DWORD enumInterfaces(std::vector<WLAN_INTERFACE_INFO>& interfaces) override {
     Block<InterfaceList> list(calls_);
@@ -72,12 +57,12 @@ class NativeWifiBackend final : public WlanBackend {
     return kErrorSuccess;
   }
 
-  // Joining through the native API is still to come.
-  WlanJoinBackend& joining() override { return noJoining(); }
+  WlanJoinBackend& joining() override { return *joining_; }
 
  private:
   const Calls& calls_;
   ClientHandle handle_;
+  std::unique_ptr<WlanJoinBackend> joining_;
 };
 
 }  // namespace

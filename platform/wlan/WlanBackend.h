@@ -46,10 +46,6 @@ class WlanBackend {
   virtual WlanJoinBackend& joining() = 0;
 };
 
-// For a service this program cannot join networks through yet: every call fails with
-// kErrorNotSupported, and there is never a notification.
-WlanJoinBackend& noJoining();
-
 // The backend of an open handle; null for any other.
 WlanBackend* backendOf(WlanHandle handle);
 

@@ -30,24 +30,7 @@ DWORD backendFor(WlanHandle handle, const void* reserved, const GUID* interfaceG
   return backend ? kErrorSuccess : kErrorInvalidHandle;
 }
 
-class NoJoining final : public WlanJoinBackend {
- public:
-  DWORD connect(const GUID&, const WLAN_CONNECTION_PARAMETERS&) override { return kErrorNotSupported; }
-  DWORD disconnect(const GUID&) override { return kErrorNotSupported; }
-  DWORD deleteProfile(const GUID&, const std::string&) override { return kErrorNotSupported; }
-  DWORD scan(const GUID&) override { return kErrorNotSupported; }
-  DWORD bssList(const GUID&, const DOT11_SSID*, std::vector<WLAN_BSS_ENTRY>&) override { return kErrorNotSupported; }
-  DWORD securitySettings(DWORD&, std::string&) override { return kErrorNotSupported; }
-  DWORD setKeyRequest(WlanKeyRequest, void*) override { return kErrorNotSupported; }
-  DWORD pump(DWORD, std::vector<Notification>&) override { return kErrorSuccess; }
-};
-
 }  // namespace
-
-WlanJoinBackend& noJoining() {
-  static NoJoining none;
-  return none;
-}
 
 bool sameSsid(const DOT11_SSID& a, const DOT11_SSID& b) {
   return a.uSSIDLength == b.uSSIDLength && a.uSSIDLength <= kDot11SsidMaxLength &&

@@ -137,7 +137,7 @@ DWORD WlanRegisterKeyRequest(WlanHandle clientHandle, WlanKeyRequest request, vo
 // store a profile and its key for every user of the machine (without it a new profile and its
 // key are the caller's alone). When connecting is refused, `reason` says why (Portuguese,
 // code page 1252).
-enum WLAN_SECURABLE_OBJECT : DWORD { wlan_secure_interface_properties = 7 };
+enum WLAN_SECURABLE_OBJECT : DWORD { wlan_secure_interface_properties = 6 };  // the native API's value
 constexpr DWORD kWlanReadAccess = 0x00020001;
 constexpr DWORD kWlanExecuteAccess = kWlanReadAccess | 0x0020;
 constexpr DWORD kWlanWriteAccess = kWlanExecuteAccess | 0x00050002;

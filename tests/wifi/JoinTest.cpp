@@ -18,6 +18,8 @@
 #include "platform/net/Tcp.h"
 #include "platform/system/Text.h"
 #include "tests/braille/ChildProcess.h"
+#include "tests/console/ProbeRun.h"
+#include "tests/console/XvfbServer.h"
 #include "tests/speech/VoiceFixture.h"
 #include "tests/support/DrivenProgram.h"
 #include "tests/wifi/NmMock.h"
@@ -75,6 +77,43 @@ std::size_t called(const std::string& log, const std::string& method) {
   return count;
 }
 
+std::uint16_t freePort() {
+  const platform::SocketHandle probe = platform::listenLoopback(0);
+  const std::uint16_t found = platform::localPort(probe);
+  platform::closeSocket(probe);
+  return found;
+}
+
+// The braille server on a free port, named in the settings, listening once this returns
+// true. With no display (its BrlAPI port, 4101 + its number, served by nobody) it prints
+// the rows it is sent.
+bool startBrailleServer(testing::ChildProcess& braille, testing::VoiceFixture& voice) {
+  const std::uint16_t port = freePort();
+  voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BRAILLE]\r\nPORTA=" + std::to_string(port) + "\r\n");
+  const std::string server = std::string(std::getenv("KORALI_BIN_DIR")) + "/tactimo";
+  const int noDisplay = freePort() - 4101;
+  if (!braille.start(server, {server, "--port", std::to_string(port)},
+                     {"BRLAPI_HOST=127.0.0.1:" + std::to_string(noDisplay), "BRLAPI_AUTH=none"})) {
+    return false;
+  }
+  for (int i = 0; i < 200; ++i) {
+    const platform::SocketHandle client = platform::connectLoopback(port);
+    platform::closeSocket(client);
+    if (client != platform::kNoSocket) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The braille rows read until one holds `text` (true), or none came for ten seconds.
+bool rowsUntil(testing::ChildProcess& braille, const std::string& text, std::string& rows) {
+  for (std::string row; braille.readLine(row);) {
+    rows += row + "\n";
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // --- the fixture backend ------------------------------------------------------------------
 
 const std::string kFixture =
@@ -125,6 +164,38 @@ TEST_F(JoinFixture, AUserJoinsAfterAWrongKeyThenLeavesAndForgets) {
   EXPECT_NE(session.screen.find("Rede 1\nRede segura\nProfile: Oficina\nNome: Oficina\n"), std::string::npos)
       << "the report goes on unchanged";
   EXPECT_NE(session.screen.find("Fim da varredura de redes\n"), std::string::npos);
+}
+
+// Ctrl+V in the real window (under a private X server, the X clipboard held by xclip) pastes
+// the copied key, without its line end: ten stars, on the rows the braille server is sent,
+// and the fixture joins with that key.
+TEST_F(JoinFixture, CtrlVInTheWindowPastesTheCopiedKey) {
+  const testing::XvfbServer x("1024x768");
+  ASSERT_TRUE(x.running());
+  testing::ChildProcess braille;
+  ASSERT_TRUE(startBrailleServer(braille, voice));
+  setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", kFixture)).c_str(), 1);
+  const std::string display = "DISPLAY=" + x.display();
+  ASSERT_EQ(system(("printf 'segredo123\\n' | " + display + " xclip -selection clipboard -i 2>/dev/null").c_str()), 0);
+  testing::ChildProcess wifi;
+  wifi.errorsTo(folder.file("errors.txt"));
+  ASSERT_TRUE(wifi.start(program(), {program()}, {display, "KORALI_CONSOLE=sdl"}));
+  const std::string window =
+      testing::commandOutput(display + " timeout 10 xdotool search --sync --onlyvisible --name . | tail -1");
+  ASSERT_FALSE(window.empty()) << "the window never showed: " << folder.read("errors.txt");
+  const auto press = [&](const std::string& keys) {
+    testing::commandOutput(display + " xdotool windowfocus --sync " + window + " key " + keys);
+  };
+  std::string rows;
+  ASSERT_TRUE(rowsUntil(braille, "Algoritmos", rows)) << rows;  // waiting after the first network
+  press("c");
+  ASSERT_TRUE(rowsUntil(braille, "Senha:", rows)) << rows;
+  press("ctrl+v");
+  ASSERT_TRUE(rowsUntil(braille, "Senha: **********", rows)) << rows;
+  press("Return");
+  EXPECT_TRUE(rowsUntil(braille, "Conectado", rows)) << rows;
+  EXPECT_EQ(rows.find("Senha: ***********"), std::string::npos) << "the line end is no part of the key: " << rows;
+  EXPECT_EQ(rows.find("segredo"), std::string::npos) << rows;
 }
 
 struct Answer {
@@ -367,28 +438,8 @@ TEST_F(JoinNetworkManager, TheFinderFollowsTheStrengthAndScansOnce) {
 // the braille server's stream (and so the window title, which shows the current row), the
 // settings file, standard output or error, or anything the program asked the service.
 TEST_F(JoinNetworkManager, TheKeyTypedIsSentToNoOneButTheService) {
-  const auto freePort = [] {
-    const platform::SocketHandle probe = platform::listenLoopback(0);
-    const std::uint16_t found = platform::localPort(probe);
-    platform::closeSocket(probe);
-    return found;
-  };
-  const std::uint16_t port = freePort();
-  voice.writeSettings(testing::VoiceFixture::voiceSettings() + "[BRAILLE]\r\nPORTA=" + std::to_string(port) + "\r\n");
   testing::ChildProcess braille;
-  const std::string server = std::string(std::getenv("KORALI_BIN_DIR")) + "/tactimo";
-  // A BrlAPI display whose port (4101 + its number) nobody serves: the server prints the rows.
-  const int noDisplay = freePort() - 4101;
-  ASSERT_TRUE(braille.start(server, {server, "--port", std::to_string(port)},
-                            {"BRLAPI_HOST=127.0.0.1:" + std::to_string(noDisplay), "BRLAPI_AUTH=none"}));
-  bool listening = false;
-  for (int i = 0; i < 200 && !listening; ++i) {
-    const platform::SocketHandle client = platform::connectLoopback(port);
-    listening = client != platform::kNoSocket;
-    platform::closeSocket(client);
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(listening);
+  ASSERT_TRUE(startBrailleServer(braille, voice));
 
   const std::string key = "loja2024";
   const Session session = runKeys("\nC" + key + "\n");

@@ -2,9 +2,11 @@
 // shown ("*" per character), heard (a click per change, never the key) and kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/KeyEntry.h"
+#include "platform/console/ConsoleBackend.h"
 #include "platform/system/Text.h"
 #include "tests/wifi/SpeechRecorder.h"
 
@@ -61,6 +63,66 @@ TEST(KeyEntryPaste, StopsAtTheCapacity) {
   std::size_t stars = 0;
   for (char c : transcript) stars += c == '*';
   EXPECT_EQ(stars, platform::Secret::kCapacity);
+}
+
+struct Pasting {
+  const char* name;
+  std::string clipboard;  // UTF-8
+  std::string keys;       // around the Ctrl+V (22)
+  bool sent;
+  std::string key;
+  std::string row;
+};
+
+class KeyEntryPasting : public ::testing::TestWithParam<Pasting> {
+ protected:
+  void SetUp() override { setenv("KORALI_CONSOLE", "headless", 0); }
+  void TearDown() override { platform::setHeadlessClipboard(""); }
+};
+
+// Ctrl+V adds the clipboard's characters as typed ones: a star each, one click for the whole
+// paste; its control characters (a line's end, a tab, an Esc) are no part of the key and
+// neither send nor cancel it.
+TEST_P(KeyEntryPasting, AddsTheClipboardToTheKey) {
+  test::SpeechRecorder recorder;
+  platform::setHeadlessClipboard(GetParam().clipboard);
+  test::SpeechRecorder::typeKeys(GetParam().keys);
+  platform::Secret key;
+  EXPECT_EQ(readNetworkKey("Casa", false, key), GetParam().sent);
+  EXPECT_EQ(std::string(key.view()), GetParam().key);
+  EXPECT_EQ(recorder.transcript(),
+            platform::cp1252("+ Digite a senha da rede Casa e tecle Enter; Esc cancela\n") + GetParam().row + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, KeyEntryPasting,
+    ::testing::Values(
+        Pasting{"AfterTypedKeys", "b2\xC3\xA7", "a\x16\r", true, "ab2" + platform::cp1252("ç"),
+                "Senha: *" + kClick + "***" + kClick + "<Enter>"},
+        Pasting{"ControlsAreNoPartOfIt", "\tse\x1bnha\r\n", "\x16\r", true, "senha", "Senha: *****" + kClick + "<Enter>"},
+        Pasting{"OutsideTheCodePageAsTyped", "k\xE2\x82\xAC\xE2\x86\x92\xF0\x9F\x94\x91", "\x16\r", true,
+                "k\x80??", "Senha: ****" + kClick + "<Enter>"},
+        Pasting{"ThenEditedAndCancelled", "abc", "\x16\b\x1b", false, "",
+                "Senha: ***" + kClick + "\b" + kClick},
+        Pasting{"AnEmptyClipboardIsSilent", "", "\x16x\r", true, "x", "Senha: *" + kClick + "<Enter>"}),
+    [](const ::testing::TestParamInfo<Pasting>& info) { return std::string(info.param.name); });
+
+// A clipboard longer than any key, pasted onto a typed start, stops at the capacity.
+TEST(KeyEntryPaste, AClipboardStopsAtTheCapacity) {
+  setenv("KORALI_CONSOLE", "headless", 0);
+  test::SpeechRecorder recorder;
+  platform::setHeadlessClipboard(std::string(300, 'q'));
+  test::SpeechRecorder::typeKeys("ab\x16\x16\r");
+  platform::Secret key;
+  EXPECT_TRUE(readNetworkKey("Casa", false, key));
+  platform::setHeadlessClipboard("");
+  EXPECT_EQ(std::string(key.view()), "ab" + std::string(platform::Secret::kCapacity - 2, 'q'));
+  const std::string transcript = recorder.transcript();
+  EXPECT_EQ(static_cast<std::size_t>(std::count(transcript.begin(), transcript.end(), '*')),
+            platform::Secret::kCapacity);
+  std::size_t clicks = 0;
+  for (std::size_t at = 0; (at = transcript.find(kClick, at)) != std::string::npos; at += kClick.size()) ++clicks;
+  EXPECT_EQ(clicks, 3u) << "two typed, one paste: the second one, onto a full key, adds nothing";
 }
 
 TEST(KeyEntryAgain, SaysTheSavedKeyWasRefused) {

@@ -70,6 +70,8 @@ const Calls kRecorded{
       std::free(memory);
       --recording.blocksOut;
     },
+    // Joining is recorded in NativeWifiJoinTest.cpp.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 template <std::size_t N>

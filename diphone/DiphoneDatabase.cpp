@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/ConfigStore.h"
@@ -106,37 +107,6 @@ void appendBytes(const unsigned char* bytes, std::size_t count) {
     bytes += piece;
     count -= piece;
   }
-}
-
-// Copies count bytes from the file into the buffer, an image at a time when they do not
-// fit in one, so that even an oversized entry or clip is heard whole.
-void appendFromFile(std::ifstream& file, std::uint64_t count) {
-  while (count > 0) {
-    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kRoom));
-    ensureRoom(piece);
-    file.read(reinterpret_cast<char*>(&buffer[writeOffset]), static_cast<std::streamsize>(piece));
-    std::size_t got = static_cast<std::size_t>(file.gcount());
-    writeOffset += got;
-    if (got < piece) return;
-    count -= piece;
-  }
-}
-
-// A clip file as readWaveHeader reads it; a skip past the end fails at the next read.
-struct ClipBytes {
-  std::ifstream& file;
-  bool readExactly(std::uint8_t* into, std::size_t n) {
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n)));
-  }
-  bool skip(std::uint32_t n) { return static_cast<bool>(file.seekg(n, std::ios::cur)); }
-};
-
-// The length of the clip's data chunk, with the file placed at its first byte; 0 when the
-// file is not a RIFF file with a format chunk followed (at some point) by a data chunk.
-std::uint32_t findDataChunk(std::ifstream& file) {
-  ClipBytes bytes{file};
-  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(bytes);
-  return header ? header->dataLength : 0;
 }
 
 // A fixed seed: the same text gives the same sound, run after run.
@@ -246,13 +216,17 @@ std::size_t cutAtCrossing(const unsigned char* samples, std::size_t count, std::
   return best;
 }
 
+// The clip is read whole and kept while it stays as it was: a spelled text joins the same few
+// clips over and over. Its data chunk is cut to the bytes there are.
 bool appendClip(const std::string& clipName) {
   if (!databaseOpen) return false;
-  std::ifstream file(platform::hostPath(letters + clipName + ".wav"), std::ios::binary);
+  const std::optional<std::string> file = platform::readWholeFile(letters + clipName + ".wav");
   if (!file) return false;
-  std::uint64_t length = std::min<std::uint64_t>(findDataChunk(file), remainingBytes(file));
+  platform::WaveBytes bytes{reinterpret_cast<const std::uint8_t*>(file->data()), file->size()};
+  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(bytes);
+  const std::size_t length = header ? std::min<std::size_t>(header->dataLength, bytes.left) : 0;
   if (length == 0) return false;
-  if (!probing) appendFromFile(file, length);
+  if (!probing) appendBytes(bytes.at, length);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "console/Console.h"
 #include "platform/audio/Audio.h"
 #include "platform/messages/MessageQueue.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/ConfigStore.h"
@@ -36,7 +37,6 @@ struct Player {
   std::array<bool, kBufferCount> queued{};  // written and not yet reported done
   int next = 0;  // ring position of the next buffer to fill
   int inFlight = 0;
-  std::array<std::uint8_t, kBufferSize> readBuffer{};
   std::array<std::uint8_t, kBufferSize> cutBuffer{};  // shortened copy; the caller's bytes stay
   bool fastPlay = false;
   bool cutSpeech = false;
@@ -154,28 +154,27 @@ std::string fastCopyPath(const std::string& path) {
   return path.substr(0, cut + 1) + "rapido" + path[cut] + path.substr(cut + 1);
 }
 
+// A sound file read whole: the voices play the same clips again and again, and the kept
+// copy saves opening and reading each one every time.
 class WavFile {
  public:
-  explicit WavFile(const std::string& path) : file_(std::fopen(platform::hostPath(path).c_str(), "rb")) {}
-  ~WavFile() {
-    if (file_) std::fclose(file_);
+  explicit WavFile(const std::string& path) : bytes_(platform::readWholeFile(path)) {
+    if (bytes_) rest_ = {reinterpret_cast<const std::uint8_t*>(bytes_->data()), bytes_->size()};
   }
-  bool isOpen() const { return file_ != nullptr; }
-  bool readExactly(std::uint8_t* into, std::size_t n) { return std::fread(into, 1, n, file_) == n; }
-  std::size_t read(std::uint8_t* into, std::size_t n) { return std::fread(into, 1, n, file_); }
+  bool isOpen() const { return bytes_.has_value(); }
+  platform::WaveBytes& bytes() { return rest_; }
 
-  // Reads past n bytes through the read buffer, which no chunk may overflow.
-  bool skip(std::uint32_t n) {
-    while (n > 0) {
-      const std::size_t step = std::min<std::size_t>(n, kBufferSize);
-      if (!readExactly(player.readBuffer.data(), step)) return false;
-      n -= static_cast<std::uint32_t>(step);
-    }
-    return true;
+  // At most n of the bytes left, taken; the pointer stays valid while the file lives.
+  std::pair<const std::uint8_t*, std::size_t> take(std::size_t n) {
+    const std::uint8_t* at = rest_.at;
+    n = std::min(n, rest_.left);
+    rest_.skip(static_cast<std::uint32_t>(n));
+    return {at, n};
   }
 
  private:
-  std::FILE* file_;
+  std::optional<std::string> bytes_;
+  platform::WaveBytes rest_{nullptr, 0};
 };
 
 // Pieces of at most 8 KB; data longer than that never ends with a piece under 256 bytes.
@@ -187,9 +186,9 @@ std::size_t pieceLength(std::size_t remaining) {
 int playData(WavFile& file, const platform::AudioFormat& format, std::uint32_t remaining) {
   while (remaining > 0) {
     const std::size_t want = pieceLength(remaining);
-    const std::size_t got = file.read(player.readBuffer.data(), want);
+    const auto [samples, got] = file.take(want);
     if (got == 0) return -1;
-    const int result = playPcm(player.readBuffer.data(), got, format.sampleRate,
+    const int result = playPcm(samples, got, format.sampleRate,
                                format.bitsPerSample, format.channels);
     if (result != 0) return result;
     if (console::keyPressed()) return 0;
@@ -199,7 +198,7 @@ int playData(WavFile& file, const platform::AudioFormat& format, std::uint32_t r
 }
 
 int playOpenFile(WavFile& file) {
-  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(file);
+  const std::optional<platform::WaveHeader> header = platform::readWaveHeader(file.bytes());
   return header ? playData(file, header->format, header->dataLength) : -1;
 }
 

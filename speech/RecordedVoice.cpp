@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "console/Console.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "sound/Speaking.h"
 #include "sound/WavPlayer.h"
@@ -78,26 +80,17 @@ std::string clipName(std::string word, bool lastFeminine) {
 }
 
 // The clip's sound behind its 44-byte header; a longer clip than the image holds is cut.
-std::vector<unsigned char> readWordClip(const std::string& name) {
-  std::vector<unsigned char> sound;
-  std::FILE* file = std::fopen(platform::hostPath(folders.letters + name + ".wav").c_str(), "rb");
-  if (file == nullptr) return sound;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > static_cast<long>(kHeader) && std::fseek(file, kHeader, SEEK_SET) == 0) {
-      sound.resize(std::min(static_cast<std::size_t>(size) - kHeader, kWordRoom));
-      sound.resize(std::fread(sound.data(), 1, sound.size(), file));
-    }
-  }
-  std::fclose(file);
-  return sound;
+std::string readWordClip(const std::string& name) {
+  const std::optional<std::string> file = platform::readWholeFile(folders.letters + name + ".wav");
+  if (!file || file->size() <= kHeader) return {};
+  return file->substr(kHeader, kWordRoom);
 }
 
 class WordImage {
  public:
-  void append(const std::vector<unsigned char>& sound) {
+  void append(const std::string& sound) {
     if (length_ + sound.size() > kWordRoom) play();
-    std::copy(sound.begin(), sound.end(), image_.begin() + kHeader + length_);
+    std::memcpy(image_.data() + kHeader + length_, sound.data(), sound.size());
     length_ += sound.size();
   }
   void play() {
@@ -123,7 +116,7 @@ void speakCharacter(unsigned char c) {
   waitPendingSpeech();
   if ((c >= 1 && c <= 11) || (c >= 13 && c <= 31)) return;
   const std::string clip = folders.letters + "_" + std::to_string(c) + ".wav";
-  playFile(platform::fileExists(clip) ? clip : folders.letters + "_unknown.wav");
+  if (playFile(clip) == -1 && !platform::fileExists(clip)) playFile(folders.letters + "_unknown.wav");
 }
 
 void playNamedClip(const std::string& name) {

@@ -235,30 +235,9 @@ AudioFormat readWaveFormat(const std::uint8_t* body) {
   return {readLe32(body + 4), readLe16(body + 14), readLe16(body + 2)};
 }
 
-namespace {
-
-// The bytes of an image up to the end of its RIFF chunk, as readWaveHeader reads them.
-struct ImageBytes {
-  const std::uint8_t* at;
-  std::size_t left;
-  bool readExactly(std::uint8_t* into, std::size_t n) {
-    if (n > left) return false;
-    std::copy(at, at + n, into);
-    return skip(static_cast<std::uint32_t>(n));
-  }
-  bool skip(std::uint32_t n) {
-    if (n > left) return false;
-    at += n;
-    left -= n;
-    return true;
-  }
-};
-
-}  // namespace
-
 bool parseWaveImage(const std::uint8_t* image, std::size_t length, WaveImage& out) {
   if (!image || length < 8) return false;
-  ImageBytes bytes{image, static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8))};
+  WaveBytes bytes{image, static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{readLe32(image + 4)} + 8))};
   const std::optional<WaveHeader> header = readWaveHeader(bytes);
   if (!header) return false;
   out = {header->format, bytes.at, std::min<std::size_t>(header->dataLength, bytes.left)};

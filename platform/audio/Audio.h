@@ -18,6 +18,7 @@
 // backend's own thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -125,6 +126,23 @@ std::optional<WaveHeader> readWaveHeader(Source& source) {
     if (!source.skip(length)) return std::nullopt;
   }
 }
+
+// Bytes in memory (an image, or a file read whole) as readWaveHeader reads them.
+struct WaveBytes {
+  const std::uint8_t* at;
+  std::size_t left;
+  bool readExactly(std::uint8_t* into, std::size_t n) {
+    if (n > left) return false;
+    std::copy(at, at + n, into);
+    return skip(static_cast<std::uint32_t>(n));
+  }
+  bool skip(std::uint32_t n) {
+    if (n > left) return false;
+    at += n;
+    left -= n;
+    return true;
+  }
+};
 
 // The console's tone: plays a RIFF/WAVE image in memory in a loop, asynchronously, until
 // stopLoopingSound. The image is copied; one that parseWaveImage refuses plays nothing. A

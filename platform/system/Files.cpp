@@ -305,10 +305,13 @@ void forgetKeptFiles() {
 }  // namespace
 
 std::optional<std::string> readWholeFile(std::string_view systemPath) {
-  const std::string hostFile = hostPath(systemPath);
+  // A file spelled as asked is the usual case, and its status tells both that and its stamp.
+  const std::string spelled = hostPathAsSpelled(systemPath);
   std::lock_guard lock(keptMutex);
   const std::int64_t tick = presentTick();
-  const std::optional<Stamp> before = stampOf(hostFile);
+  std::optional<Stamp> before = stampOf(spelled);
+  const std::string hostFile = before ? spelled : hostPath(systemPath);
+  if (!before) before = stampOf(hostFile);
   const auto found = kept.find(hostFile);
   if (found != kept.end() && before && found->second.stamp == *before) return found->second.bytes;
   if (found != kept.end()) kept.erase(found);

@@ -1,5 +1,5 @@
-// Whole-file reads and replacing writes of small text files (the settings file) by system
-// path. Any thread.
+// Whole-file reads and replacing writes of small files (the settings file; the voices' clips,
+// read only) by system path. Any thread.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,8 @@ namespace korali::platform {
 // The file's bytes; nothing when it cannot be opened or is not a regular file. A rewrite in
 // place of it that was cut (see below) is repaired first. What was read is kept and given
 // again while the file stays as it was (its status is looked at each time; a change by any
-// program is seen), so reading it for every setting costs no opening and reading of it.
+// program is seen), so reading it for every setting, or a clip for every character said,
+// costs no opening and reading of it.
 std::optional<std::string> readWholeFile(std::string_view systemPath);
 
 // Makes contents the file's bytes. An existing file is replaced at once (written beside it,

@@ -84,12 +84,15 @@ fs::path resolveFrom(fs::path current, std::string_view rest, bool& resolving) {
 std::mutex foldersMutex;
 std::map<std::string, fs::path> foundFolders;
 
-// root + "/" + rest, each component of rest spelled as it exists on disk.
-std::string resolveBelow(std::string root, std::string_view rest) {
+// root + "/" + rest, each component of rest spelled as it exists on disk; the last one as it
+// is written unless lookUpName.
+std::string resolveBelow(std::string root, std::string_view rest, bool lookUpName) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   bool resolving = true;
   const std::size_t cut = rest.rfind('/');
-  if (cut == std::string_view::npos) return resolveFrom(root, rest, resolving).string();
+  if (cut == std::string_view::npos) {
+    return lookUpName ? resolveFrom(root, rest, resolving).string() : (fs::path(root) / std::string(rest)).string();
+  }
   const std::string key = root + '\0' + std::string(rest.substr(0, cut));
   fs::path folder;
   {
@@ -104,20 +107,25 @@ std::string resolveBelow(std::string root, std::string_view rest) {
       foundFolders.emplace(key, folder);
     }
   }
+  if (!lookUpName) return (folder / std::string(rest.substr(cut + 1))).string();
   return resolveFrom(folder, rest.substr(cut + 1), resolving).string();
+}
+
+std::string translate(std::string_view systemPath, bool lookUpName) {
+  std::string path = cp1252ToUtf8(systemPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
+    return resolveBelow(driveRoot(path[0]), std::string_view(path).substr(2), lookUpName);
+  }
+  if (!systemPath.empty() && systemPath[0] == '\\') return resolveBelow(driveRoot('C'), path, lookUpName);
+  return path;
 }
 
 }  // namespace
 
-std::string hostPath(std::string_view systemPath) {
-  std::string path = cp1252ToUtf8(systemPath);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
-    return resolveBelow(driveRoot(path[0]), std::string_view(path).substr(2));
-  }
-  if (!systemPath.empty() && systemPath[0] == '\\') return resolveBelow(driveRoot('C'), path);
-  return path;
-}
+std::string hostPath(std::string_view systemPath) { return translate(systemPath, true); }
+
+std::string hostPathAsSpelled(std::string_view systemPath) { return translate(systemPath, false); }
 
 std::string dataRoot() {
   std::string root = environment("KORALI_DATA_ROOT");

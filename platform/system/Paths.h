@@ -24,6 +24,11 @@ namespace korali::platform {
 // so a folder renamed meanwhile is not followed; file names are looked up every time.
 std::string hostPath(std::string_view systemPath);
 
+// hostPath with the file name as written, not looked up: the path hostPath gives whenever a
+// file of exactly that name exists, for a caller that checks that itself (one status call
+// instead of two).
+std::string hostPathAsSpelled(std::string_view systemPath);
+
 // The installed data root (a host path): KORALI_DATA_ROOT if set, else
 // <program folder>/../share/korali.
 std::string dataRoot();

@@ -57,6 +57,9 @@ std::string hostPath(std::string_view systemPath) {
   return windowsHostPath(cp1252ToAnsi(systemPath), WindowsDrives{driveVariable, belowDataRoot});
 }
 
+// Names are found regardless of case by the system itself.
+std::string hostPathAsSpelled(std::string_view systemPath) { return hostPath(systemPath); }
+
 std::string dataRoot() {
   const std::string root = environment("KORALI_DATA_ROOT");
   if (!root.empty()) return root;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/Files.h"
 #include "platform/system/Text.h"
 #include "tests/settings/TempFolders.h"
 #include "tests/support/Environment.h"
@@ -51,6 +52,18 @@ TEST_F(Paths, ExactSpellingWinsOverAnotherCase) {
   writeFile(drive / "ABC" / "x", "2");
   EXPECT_EQ(hostPath("c:\\abc\\x"), (drive / "abc" / "x").string());
   EXPECT_EQ(hostPath("c:\\Abc\\x"), (drive / "ABC" / "x").string());  // the smallest name of the two
+}
+
+// A whole-file read looks for the name as written first: it must still find another case, and
+// take the exact spelling once that appears beside it.
+TEST_F(Paths, WholeFilesAreReadByTheNameAsFound) {
+  writeFile(drive / "Som" / "_A.wav", "upper");
+  EXPECT_EQ(hostPathAsSpelled("c:\\SOM\\_a.wav"), (drive / "Som" / "_a.wav").string());
+  EXPECT_EQ(readWholeFile("c:\\som\\_a.wav"), "upper");
+  writeFile(drive / "Som" / "_a.wav", "exact");
+  EXPECT_EQ(readWholeFile("c:\\som\\_a.wav"), "exact");
+  EXPECT_EQ(readWholeFile("c:\\som\\_A.wav"), "upper");
+  EXPECT_EQ(readWholeFile("c:\\som\\_b.wav"), std::nullopt);
 }
 
 TEST_F(Paths, DriveCDefaultsToTheDataRoot) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "platform/system/Text.h"
 #include "speech/RecordedVoice.h"
@@ -108,6 +111,27 @@ TEST_F(NumberClips, CharactersUseTheirCodeOrTheFallback) {
     speakCharacter(c.c);
     EXPECT_EQ(heard(), c.clips) << int(c.c);
   }
+}
+
+// Clips are kept in memory once read: one rewritten or removed meanwhile must not be heard as
+// it was, neither as a character's clip nor as a number word.
+TEST_F(NumberClips, ClipsChangedWhileRunningAreHeardAsTheyAreNow) {
+  speakCharacter('7');
+  speakNumberWords("um", false);
+  voice.addClip("_55", 300);
+  voice.addClip("_um", 400);
+  for (const auto& [say, clip] : {std::pair<std::function<void()>, const char*>{[] { speakCharacter('7'); }, "_55"},
+                                  {[] { speakNumberWords("um", false); }, "_um"}}) {
+    restartRecording();
+    say();
+    std::vector<std::uint8_t> expected = voice.clipSamples(clip);
+    expected.back() = 128;  // the player ends every short piece on silence
+    EXPECT_EQ(queuedSamples(), expected) << clip;
+  }
+  std::filesystem::remove(voice.hostFile("c/letras/_55.wav"));
+  restartRecording();
+  speakCharacter('7');
+  EXPECT_EQ(heard(), Units{"_unknown"});
 }
 
 TEST_F(NumberClips, SpellingSaysTabsWithTheirOwnClip) {

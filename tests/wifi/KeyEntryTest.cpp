@@ -8,6 +8,7 @@
 #include "app/KeyEntry.h"
 #include "platform/console/ConsoleBackend.h"
 #include "platform/system/Text.h"
+#include "tests/support/Environment.h"
 #include "tests/wifi/SpeechRecorder.h"
 
 namespace korali {
@@ -76,7 +77,7 @@ struct Pasting {
 
 class KeyEntryPasting : public ::testing::TestWithParam<Pasting> {
  protected:
-  void SetUp() override { setenv("KORALI_CONSOLE", "headless", 0); }
+  void SetUp() override { korali::testing::setEnvironment("KORALI_CONSOLE", "headless"); }
   void TearDown() override { platform::setHeadlessClipboard(""); }
 };
 
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A clipboard longer than any key, pasted onto a typed start, stops at the capacity.
 TEST(KeyEntryPaste, AClipboardStopsAtTheCapacity) {
-  setenv("KORALI_CONSOLE", "headless", 0);
+  korali::testing::setEnvironment("KORALI_CONSOLE", "headless");
   test::SpeechRecorder recorder;
   platform::setHeadlessClipboard(std::string(300, 'q'));
   test::SpeechRecorder::typeKeys("ab\x16\x16\r");

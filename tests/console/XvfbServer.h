@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ class XvfbServer {
       return;
     }
     display_ = ":" + number;
+    // The window's software GL keeps a pool of threads; the leak check of the sanitizer builds
+    // crashes stopping them at exit (about one run in three under load). Without the pool it
+    // draws the same pixels on the calling thread; programs started from here inherit it.
+    setenv("LP_NUM_THREADS", "0", 1);
   }
   ~XvfbServer() {
     if (pid_ <= 0) return;

@@ -69,7 +69,7 @@ windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
 windows-test: test-deps windows
 	cmake --build $(WIN_BUILD) --target korali_zip
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts
+	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts mbrola
 	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS) $(BUILD)
 
 # Every benchmark program (each also leaves its figures as JSON in $(BUILD)/bench-results),

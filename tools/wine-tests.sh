@@ -35,6 +35,10 @@ build=$(cd "$1" && pwd)
 jobs=$2
 linux=$(cd "$3" && pwd)
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# waveOut's driver on ALSA's null device: the machine may have no sound card, and then Wine
+# lists no waveOut device at all. The null device takes every buffer and reports it played.
+printf '%s\n' '</usr/share/alsa/alsa.conf>' 'pcm.!default { type null }' > "$build/alsa-null.conf"
+export ALSA_CONFIG_PATH="$build/alsa-null.conf"
 start=$(date +%s)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows-test: making the Wine prefix $WINEPREFIX"

@@ -354,14 +354,22 @@ TEST_F(WavPlayerTest, AStrayNoticeShowsTheErrorWaitsForEnterAndLeavesTheCountAlo
   EXPECT_EQ(buffers().size(), 1u);
 }
 
-// SDL's "dummy" driver plays at real-time pace and reports buffers from its audio thread,
-// so here sound is still queued when the next call comes.
-class WavPlayerOnSdl : public WavPlayerTest {
+// The system's own sound output, which reports buffers done from its own thread, so here
+// sound is still queued when the next call comes: SDL's "dummy" driver on Linux, which plays
+// at real-time pace; waveOut on Windows, whose driver make windows-test points at ALSA's null
+// device under Wine.
+#ifdef _WIN32
+constexpr const char* kSystemSound = "waveout";
+#else
+constexpr const char* kSystemSound = "sdl";
+#endif
+
+class WavPlayerOnTheSystemSound : public WavPlayerTest {
  protected:
   void SetUp() override {
     WavPlayerTest::SetUp();
     korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");
-    ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
+    ASSERT_TRUE(platform::testing::selectAudioBackend(kSystemSound));
     platform::testing::startAudioRecording();
   }
   static void waitForSilence() {
@@ -369,7 +377,7 @@ class WavPlayerOnSdl : public WavPlayerTest {
   }
 };
 
-TEST_F(WavPlayerOnSdl, AFormatChangeWaitsUntilTheQueuedSoundHasPlayed) {
+TEST_F(WavPlayerOnTheSystemSound, AFormatChangeWaitsUntilTheQueuedSoundHasPlayed) {
   const Bytes first = waveImage(kVoice, pattern(3000));  // about a quarter of a second
   const Bytes second = waveImage(kWide, pattern(500));
   playImage(first.data());
@@ -381,25 +389,27 @@ TEST_F(WavPlayerOnSdl, AFormatChangeWaitsUntilTheQueuedSoundHasPlayed) {
   EXPECT_EQ(closes[0].pending, 0u) << "closed while the first sound still played";
   EXPECT_TRUE(audioEvents(AudioCall::Reset).empty());
   ASSERT_EQ(audioEvents(AudioCall::Open).size(), 2u);
-  EXPECT_EQ(audioEvents(AudioCall::Open)[1].backend, "sdl");
+  EXPECT_EQ(audioEvents(AudioCall::Open)[1].backend, kSystemSound);
 }
 
-TEST_F(WavPlayerOnSdl, SoundIsHeardAsItPlays) {
+TEST_F(WavPlayerOnTheSystemSound, SoundIsHeardAsItPlays) {
   EXPECT_TRUE(playsInRealTime());
   const Bytes sound = pattern(400);
   ASSERT_EQ(playPcm(sound.data(), sound.size(), kVoice.sampleRate, 8, 1), 0);
   EXPECT_TRUE(playsInRealTime()) << "the device opened";
 }
 
-TEST_F(WavPlayerOnSdl, PlayFileReturnsWhenEveryBufferIsReportedDone) {
+TEST_F(WavPlayerOnTheSystemSound, PlayFileReturnsWhenEveryBufferIsReportedDone) {
   const Bytes data = pattern(20000);  // three buffers at 44,100 samples per second
   ASSERT_EQ(playFile(file("clip.wav", waveImage({44100, 8, 1}, data))), 0);
   EXPECT_FALSE(isPlaying());
+  ASSERT_EQ(audioEvents(AudioCall::Open).size(), 1u);
+  EXPECT_EQ(audioEvents(AudioCall::Open)[0].backend, kSystemSound) << "the system's device opened";
   EXPECT_EQ(buffers().size(), 3u);
   EXPECT_TRUE(audioEvents(AudioCall::Reset).empty()) << "nothing was cut short";
 }
 
-TEST_F(WavPlayerOnSdl, AKeyStopsTheSoundAtOnce) {
+TEST_F(WavPlayerOnTheSystemSound, AKeyStopsTheSoundAtOnce) {
   const Bytes long_ = waveImage(kVoice, pattern(11025 * 5));
   playImage(long_.data());  // seven buffers queued; playImage does not wait
   console::testing::typeKeys("x");

@@ -24,16 +24,23 @@ struct Typing {
   std::string row;  // the row after the prompt, with the recorder's marks
 };
 
+// The key entry for "Casa" reads the keys typed so far: what it sends, the key it keeps and the
+// one row it shows.
+template <typename Case>
+void expectKeyRead(test::SpeechRecorder& recorder, const Case& c) {
+  platform::Secret key;
+  EXPECT_EQ(readNetworkKey("Casa", false, key), c.sent);
+  EXPECT_EQ(std::string(key.view()), c.key);
+  EXPECT_EQ(recorder.transcript(),
+            platform::cp1252("+ Digite a senha da rede Casa e tecle Enter; Esc cancela\n") + c.row + "\n");
+}
+
 class KeyEntry : public ::testing::TestWithParam<Typing> {};
 
 TEST_P(KeyEntry, ShowsStarsClicksAndKeepsOnlyTheKey) {
   test::SpeechRecorder recorder;
   test::SpeechRecorder::typeKeys(GetParam().keys);
-  platform::Secret key;
-  EXPECT_EQ(readNetworkKey("Casa", false, key), GetParam().sent);
-  EXPECT_EQ(std::string(key.view()), GetParam().key);
-  EXPECT_EQ(recorder.transcript(),
-            platform::cp1252("+ Digite a senha da rede Casa e tecle Enter; Esc cancela\n") + GetParam().row + "\n");
+  expectKeyRead(recorder, GetParam());
 }
 
 const std::string kClick = "(click)";
@@ -88,11 +95,7 @@ TEST_P(KeyEntryPasting, AddsTheClipboardToTheKey) {
   test::SpeechRecorder recorder;
   platform::setHeadlessClipboard(GetParam().clipboard);
   test::SpeechRecorder::typeKeys(GetParam().keys);
-  platform::Secret key;
-  EXPECT_EQ(readNetworkKey("Casa", false, key), GetParam().sent);
-  EXPECT_EQ(std::string(key.view()), GetParam().key);
-  EXPECT_EQ(recorder.transcript(),
-            platform::cp1252("+ Digite a senha da rede Casa e tecle Enter; Esc cancela\n") + GetParam().row + "\n");
+  expectKeyRead(recorder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,9 @@ if [ "${1:-}" = --on-display ]; then
   # Wine's own services, started now with nothing of ours open: started by a test program, they
   # would inherit its output and keep CTest waiting for the end of it.
   wine cmd.exe /c exit < /dev/null > /dev/null 2>&1
+  # Wine's sound devices, listed once now: in a new prefix, test programs that list them at
+  # once may find none (1 or 2 in 16).
+  wine "$build/bin/korali-say.exe" a < /dev/null > /dev/null 2>&1 || true
   # The tests' temporary folders off drive C:, which they stand in folders of their own.
   mkdir -p "$build/temp"
   temp=$(winepath -w "$build/temp" 2> /dev/null)

@@ -14,6 +14,7 @@ constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after e
 constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing
 constexpr long onsetMargin = 11;       // 1 ms kept before a unit said alone
 constexpr long voicedStopLead = 441;   // 40 ms before a voiced stop's vowel: a short voice bar and the burst
+constexpr double vowelEndLevel = 0.4;  // of the last vowel's level, reached at the unit's end
 
 bool quiet(double sample) { return std::abs(sample) < floorLevel; }
 
@@ -62,6 +63,17 @@ long nearestCrossing(const Samples& sound, long at, long begin, long end) {
     return best;
 }
 
+// Inside a word a vowel falls in level toward the next syllable, but said before a pause
+// espeak-ng holds it up to where the unit ends, and joined so the syllables stopped at full
+// level. The last vowel falls steadily from its start to vowelEndLevel at the end, so that a
+// unit whose end the synthesizer's cut takes off still ends lower than it rose (sentence words
+// were heard 3 points better, single words as before).
+void fadeVowel(Samples& sound, long vowelStart, long begin, long end) {
+    for (long i = std::max(vowelStart, begin); i < end; ++i) {
+        sound[i] *= 1.0 - (1.0 - vowelEndLevel) * static_cast<double>(i - vowelStart) / static_cast<double>(end - vowelStart);
+    }
+}
+
 // What a unit is said between: one phone before it (or none), and what follows it up to the
 // pause, `afterPhones` sounding phones.
 struct Carrier {
@@ -77,7 +89,7 @@ const Carrier afterA{"a", "_:", 0};
 UnitSound cut(const std::string& phonemes, const Carrier& carrier, const VoiceSettings& settings) {
     const bool carried = !carrier.before.empty();
     const Recording said = speakPhonemes(carrier.before + phonemes + carrier.after, settings);
-    const Samples sound = halveRate(said.samples);
+    Samples sound = halveRate(said.samples);
     const std::size_t first = soundingPhone(said.phones, carried ? 1 : 0);
     if (first == said.phones.size()) {
         return {};
@@ -101,6 +113,7 @@ UnitSound cut(const std::string& phonemes, const Carrier& carrier, const VoiceSe
         if (vowelEnd < end) {
             end = nearestCrossing(sound, vowelEnd, begin, end);
         }
+        fadeVowel(sound, lastPhone->sample / 2, begin, end);
     }
     UnitSound unit;
     if (carried && startsWithVoicelessStop(phonemes)) {

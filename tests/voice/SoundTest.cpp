@@ -95,6 +95,33 @@ TEST(VoiceSound, SyllablesKeepTheirNaturalLoudness) {
     EXPECT_GE(loudest, 100);
 }
 
+// A syllable falls in level toward the next one, as inside a word: no consonant-vowel unit
+// ends (its last 20 ms) at more than 0.7 of its loudest 20 ms. Held at full level up to the
+// end, as espeak-ng says a vowel before a pause, the joined syllables were heard worse.
+TEST(VoiceSound, SyllablesFallInLevelTowardTheirEnd) {
+    constexpr std::size_t window = 220;
+    std::size_t checked = 0;
+    for (const Entry& entry : readDatabase()) {
+        const std::string& name = entry.name;
+        const std::size_t vowel = name.find_first_of("AEIOU");
+        if (vowel == std::string::npos || vowel < 2) {
+            continue;
+        }
+        const std::string mark = name.substr(vowel + 1);
+        if ((!mark.empty() && mark != "CIRC" && mark != "TIL") || entry.samples.size() < 2 * window) {
+            continue;
+        }
+        double loudest = 0;
+        for (std::size_t at = 0; at + window <= entry.samples.size(); at += window / 4) {
+            loudest = std::max(loudest, rmsLevel(entry.samples, at, at + window));
+        }
+        const double last = rmsLevel(entry.samples, entry.samples.size() - window, entry.samples.size());
+        EXPECT_LT(last, 0.7 * loudest) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 300u);
+}
+
 TEST(VoiceSound, ClipsAreTheBuiltInFormatAndStartAndEndSilent) {
     std::vector<std::string> names = {"_unknown", "_zero", "_MENOS", "_FON9", "_e", "_uma", "_duas", "_0"};
     // Number words, cut to 8 characters, without tilde, dezessete as dezeset.

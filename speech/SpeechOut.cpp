@@ -86,7 +86,7 @@ struct SynthTiming {
   int cut, minimum, wordPause;
 };
 constexpr SynthTiming kDefaultTiming[5] = {
-    {450, 900, 250}, {450, 800, 200}, {450, 600, 150}, {600, 550, 150}, {750, 500, 150}};
+    {350, 900, 250}, {350, 800, 200}, {350, 600, 150}, {600, 550, 150}, {650, 500, 150}};
 
 void applySynthesizerSettings(int speed) {
   const std::string digit(1, static_cast<char>('0' + speed));

@@ -7,14 +7,16 @@ namespace korali::voice {
 namespace {
 
 constexpr double floorLevel = 0.012;   // below this a sample counts as silence
-constexpr long shortestClosure = 336;  // 30.5 ms: a shorter closure is not heard as a stop
-constexpr long longestClosure = 375;   // 34 ms: about espeak-ng's own closure after a vowel (median 33 ms)
+constexpr long shortestClosure = 450;  // 41 ms to 45 ms: a little over espeak-ng's own closures in words
+constexpr long longestClosure = 500;   // at its normal rate (39 ms to 43 ms); shorter ones lost words
 constexpr long longestVowel = 1103;    // 100 ms: a stressed vowel inside a word, not at a phrase's end
 constexpr long burstSearch = 22;       // the burst may begin up to 2 ms after espeak's event
 constexpr long crossingSearch = 11;    // 1 ms either side of a cut, for a zero crossing
 constexpr long onsetMargin = 11;       // 1 ms kept before a unit said alone
 constexpr long voicedStopLead = 441;   // 40 ms before a voiced stop's vowel: a short voice bar and the burst
 constexpr double vowelEndLevel = 0.4;  // of the last vowel's level, reached at the unit's end
+constexpr long longestUnit = 2650;     // 240 ms, closure included: see limitLength
+constexpr long joinFade = 55;          // 5 ms across the samples taken out of a phone
 
 bool quiet(double sample) { return std::abs(sample) < floorLevel; }
 
@@ -71,6 +73,67 @@ long nearestCrossing(const Samples& sound, long at, long begin, long end) {
 void fadeVowel(Samples& sound, long vowelStart, long begin, long end) {
     for (long i = std::max(vowelStart, begin); i < end; ++i) {
         sound[i] *= 1.0 - (1.0 - vowelEndLevel) * static_cast<double>(i - vowelStart) / static_cast<double>(end - vowelStart);
+    }
+}
+
+// Where the unit's phones lie in its sound (from its first sample, the closure left out), but
+// for a plain last vowel, which already has its length: the phones that limitLength may shorten.
+struct Span {
+    long from, to;
+    bool last;  // the unit's last phone, a coda consonant or a glide, which ends the sound
+};
+std::vector<Span> phoneSpans(const std::vector<Phone>& phones, std::size_t first,
+                             std::vector<Phone>::const_iterator lastPhone, long begin, long end) {
+    std::vector<Span> spans;
+    for (auto phone = phones.begin() + static_cast<long>(first); phone <= lastPhone; ++phone) {
+        const bool last = phone == lastPhone;
+        if (!(last && isPlainVowel(*phone))) {
+            const long to = last ? end : std::clamp((phone + 1)->sample / 2, begin, end);
+            spans.push_back({std::clamp(phone->sample / 2, begin, end) - begin, to - begin, last});
+        }
+    }
+    return spans;
+}
+
+// Takes `count` samples out of the middle of a phone, crossfading its two sides.
+void takeOut(Samples& body, long at, long count) {
+    Samples joined(body.begin(), body.begin() + at);
+    for (long i = 0; i < joinFade; ++i) {
+        const double t = (static_cast<double>(i) + 0.5) / joinFade;
+        joined.push_back(body[at + i] * (1 - t) + body[at + count + i] * t);
+    }
+    joined.insert(joined.end(), body.begin() + at + count + joinFade, body.end());
+    body = std::move(joined);
+}
+
+// The synthesizer's cut takes the same number of samples off every unstressed unit, so the
+// longest unit sets the smallest cut that still leaves every stressed syllable 1.15 times as
+// long as unstressed; and a smaller cut keeps unstressed vowels that words were lost without.
+// The longest units are long through a consonant that espeak-ng draws out (the w of kw and
+// gw, nh, lh, ks) or a coda said before a pause, whose vowel has no limit: their longest
+// phones, never the last plain vowel, give up `excess` samples, at most half of each, the last
+// phone from its end and any other from its middle.
+void limitLength(Samples& body, std::vector<Span> spans, long excess) {
+    for (int round = 0; round < 3 && excess > 0 && !spans.empty(); ++round) {
+        const auto longest = std::max_element(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+            return a.to - a.from < b.to - b.from;
+        });
+        const long length = longest->to - longest->from;
+        const long count = std::min(excess, longest->last ? length / 2 : (length - 2 * joinFade) / 2);
+        if (count <= 0) {
+            return;
+        }
+        if (longest->last) {
+            body.resize(body.size() - static_cast<std::size_t>(count));
+        } else {
+            takeOut(body, longest->from + (length - count - joinFade) / 2, count);
+            for (auto later = longest + 1; later != spans.end(); ++later) {
+                later->from -= count;
+                later->to -= count;
+            }
+        }
+        longest->to -= count;
+        excess -= count;
     }
 }
 
@@ -141,8 +204,11 @@ UnitSound cut(const std::string& phonemes, const Carrier& carrier, const VoiceSe
     if (end <= begin) {
         return {};
     }
+    Samples body(sound.begin() + begin, sound.begin() + end);
+    limitLength(body, phoneSpans(said.phones, first, lastPhone, begin, end),
+                static_cast<long>(unit.closure) + (end - begin) - longestUnit);
     unit.sound.assign(unit.closure, 0.0);
-    unit.sound.insert(unit.sound.end(), sound.begin() + begin, sound.begin() + end);
+    unit.sound.insert(unit.sound.end(), body.begin(), body.end());
     return unit;
 }
 

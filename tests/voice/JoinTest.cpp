@@ -89,7 +89,12 @@ std::vector<Piece> pieces(const std::string& word, const std::vector<uint8_t>& s
         found.push_back({keys[k], at, n});
         at += n;
     }
-    EXPECT_GE(at + 1, sound.size()) << word << ": the units do not make up its sound";
+    // Digital silence after the last unit is no unit's: the player may end on a silent buffer.
+    std::size_t heard = sound.size();
+    while (heard > 0 && sound[heard - 1] == 128) {
+        --heard;
+    }
+    EXPECT_GE(at + 1, heard) << word << ": the units do not make up its sound";
     return found;
 }
 
@@ -132,7 +137,7 @@ TEST(VoiceJoins, StressIsHeardAsLengthInMinimalPairs) {
         {"sábia", "sabia", 0},          {"secretária", "secretaria", 3},
         {"público", "publico", 0},      {"número", "numero", 0},    {"fábrica", "fabrica", 0},
         {"análise", "analise", 1},      {"secretaria", "secretária", 4},
-        {"quata", "quatá", 0},  // $KWA, among the longest units, which a fixed cut shortens least
+        {"quata", "quatá", 0},  // $KWA, held to the longest a unit may be, which a fixed cut shortens least
     };
     for (int speed = 1; speed <= 5; ++speed) {
         double least = 1e9;

@@ -1,14 +1,15 @@
-// The detector's console window under Wine, as a person meets it on the virtual display that
-// make windows-test runs on (DISPLAY): the window comes up, shows what the headless console
-// shows for the same Wi-Fi fixture, keys typed on the X display advance the report and arrive as
-// the letters they are, and the window closes with exit code 0. The window's own text is read
-// by window_text.exe of the Windows build; its X window is found by its title and typed into
-// with xdotool, through the X server's keyboard.
+// The detector's console window under Wine, as a person meets it on a virtual display of the
+// test's own with a Brazilian (ABNT2) keyboard: the window comes up, shows what the headless
+// console shows for the same Wi-Fi fixture, keys typed on the X display advance the report and
+// arrive as the letters they are, and the window closes with exit code 0. The window's own text
+// is read by window_text.exe of the Windows build; its X window is found by its title and typed
+// into with xdotool, through the X server's keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/console/XvfbServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
@@ -53,8 +54,11 @@ std::string screenShowing(const std::string& output) {
 class GdiWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(environmentValue("DISPLAY")) << "needs an X display (make windows-test runs on one)";
+    ASSERT_TRUE(server.running());
     ASSERT_TRUE(folder.created());
+    // Its dead keys are how accents are typed; every key below is on it, so xdotool never
+    // remaps a key code, which Wine could read after the next remapping.
+    ASSERT_EQ(runProgram("setxkbmap", {"-display", server.display(), "br", "abnt2"}).exitCode, 0);
   }
 
   // Starts the Windows detector with its console window on the display, the fixture's Wi-Fi and
@@ -63,7 +67,7 @@ class GdiWindow : public ::testing::Test {
     fixture = folder.write("wifi.txt", fixtureText);
     program.silenceErrors();
     ASSERT_TRUE(program.start("wine", {"wine", windowsProgram("korali-wifi")},
-                              {"KORALI_CONSOLE=gdi", "KORALI_WLAN=file:" + fixture, "KORALI_AUDIO=null",
+                              {"DISPLAY=" + server.display(), "KORALI_CONSOLE=gdi", "KORALI_WLAN=file:" + fixture, "KORALI_AUDIO=null",
                                "KORALI_APPDATA=" + folder.file("windows")}));
   }
 
@@ -80,7 +84,8 @@ class GdiWindow : public ::testing::Test {
 
   // Waits until the window waits for a key (its caret shown) with `screen` in its cells.
   void expectWaitingWith(const std::string& screen, const std::string& step) {
-    const ProgramRun seen = runProgram("wine", {windowsProgram("window_text"), "45"}, screen);
+    const ProgramRun seen =
+        runProgram("wine", {windowsProgram("window_text"), "45"}, screen, {"DISPLAY=" + server.display()});
     ASSERT_EQ(seen.exitCode, 0) << step << ": the window never waited showing\n"
                                 << screen << "what it showed last:\n"
                                 << programText(seen.output);
@@ -93,7 +98,7 @@ class GdiWindow : public ::testing::Test {
     std::vector<std::string> line{"20",     "xdotool", "search",      "--sync", "--onlyvisible",
                                   "--name", "\\\\korali-wifi\\.exe$", "windowfocus", "--sync"};
     line.insert(line.end(), commands.begin(), commands.end());
-    const ProgramRun run = runProgram("timeout", line);
+    const ProgramRun run = runProgram("timeout", line, "", {"DISPLAY=" + server.display()});
     ASSERT_EQ(run.exitCode, 0) << "xdotool: " << run.errors;
   }
 
@@ -105,6 +110,7 @@ class GdiWindow : public ::testing::Test {
     return environmentValue("KORALI_WINDOWS_BIN_DIR").value_or(".") + "/" + name + ".exe";
   }
 
+  const XvfbServer server{"1024x768"};
   TempFolder folder{"gdi"};
   std::string fixture;
   ChildProcess program;
@@ -127,13 +133,14 @@ TEST_F(GdiWindow, ShowsTheReportAsTheHeadlessConsoleAndEnterAdvancesItToTheEnd) 
 
 // The key of a network with accents typed with C at its wait: the network accepts it only as it
 // is written in the fixture, so a letter that arrived as another one is told "Senha incorreta".
+// The key prompt fills its row to the last column.
 TEST_F(GdiWindow, AKeyTypedWithAccentsJoinsTheNetworkAndAltF4Closes) {
   start(
       "[interface]\n"
       "guid = {0E3AC8A2-54D9-4E8B-9C51-9A3B7F2E1C40}\n"
       "description = Adaptador de teste\n"
       "[network]\n"
-      "ssid = Café da Esquina\n"
+      "ssid = Café da Esquina do Seu Joaquim\n"
       "quality = 60\n"
       "secure = yes\n"
       "auth = 7\n"
@@ -142,10 +149,9 @@ TEST_F(GdiWindow, AKeyTypedWithAccentsJoinsTheNetworkAndAltF4Closes) {
   ASSERT_NO_FATAL_FAILURE(expectWaitingWith(headlessScreen(""), "the network"));
   onWindow({"key", "c"});
   ASSERT_NO_FATAL_FAILURE(expectWaitingWith(headlessScreen("c"), "the key prompt"));
-  onWindow({"type", "pão de ló"});
-  onWindow({"key", "Return"});
+  onWindow({"key", "p", "dead_tilde", "a", "o", "space", "d", "e", "space", "l", "dead_acute", "o", "Return"});
   const std::string joined = headlessScreen("cpão de ló\n");
-  EXPECT_NE(joined.find("Conectado à rede Café da Esquina"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("Conectado à rede Café da Esquina do Seu Joaquim"), std::string::npos) << joined;
   ASSERT_NO_FATAL_FAILURE(expectWaitingWith(joined, "joined"));
   onWindow({"key", "alt+F4"});
   expectEndsWithinWithSuccess();

@@ -67,8 +67,8 @@ class GdiWindow : public ::testing::Test {
     fixture = folder.write("wifi.txt", fixtureText);
     program.silenceErrors();
     ASSERT_TRUE(program.start("wine", {"wine", windowsProgram("korali-wifi")},
-                              {"DISPLAY=" + server.display(), "KORALI_CONSOLE=gdi", "KORALI_WLAN=file:" + fixture, "KORALI_AUDIO=null",
-                               "KORALI_APPDATA=" + folder.file("windows")}));
+                              {"DISPLAY=" + server.display(), "KORALI_CONSOLE=gdi", "KORALI_WLAN=file:" + fixture,
+                               "KORALI_AUDIO=null", "KORALI_APPDATA=" + folder.file("windows")}));
   }
 
   // The Linux detector on the headless console, the same fixture, `keys` typed: what its screen

@@ -37,7 +37,8 @@ LRESULT CALLBACK receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CALLBACK collect(HWND hwnd, LPARAM windows) {
   char name[16] = "";
   GetClassNameA(hwnd, name, sizeof name);
-  if (std::string(name) == "KaWinCrt" && IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hwnd);
+  if (std::string(name) == "KaWinCrt" && IsWindowVisible(hwnd))
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hwnd);
   return TRUE;
 }
 
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
   Seen seen;
   for (;;) {
     seen = look(asker, screenTextMessage);
-    const bool done = seen.windows == 1 && seen.caret && (expected.empty() ? !seen.rows.empty() : seen.rows == expected);
+    const bool shows = expected.empty() ? !seen.rows.empty() : seen.rows == expected;
+    const bool done = seen.windows == 1 && seen.caret && shows;
     if (done || static_cast<LONG>(GetTickCount() - deadline) >= 0) {
       std::fwrite(seen.report().data(), 1, seen.report().size(), stdout);
       return done ? 0 : 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/speechd/Sapi5Objects.h"
 #include "platform/speechd/SpeechDispatcher.h"
 
 namespace korali::platform::speechd {
@@ -24,11 +25,20 @@ constexpr int kSapiRateSteps = 10;  // ISpVoice::SetRate takes -10 ... 10
 ISpVoice* voice = nullptr;
 std::atomic<Listener> listener{nullptr};
 Failure lastFailure = Failure::None;
+bool failed = false;  // the voice answered an error that was not the text's
 bool comStarted = false;
 HANDLE stopEvents = nullptr;
 std::thread eventReader;
 std::mutex streamsMutex;
 std::set<std::size_t> speaking;  // streams handed over and not yet ended or cancelled
+ObjectFactory objectFactory = nullptr;
+
+template <typename T>
+HRESULT createObject(REFCLSID classId, REFIID interfaceId, T** object) {
+  void** out = reinterpret_cast<void**>(object);
+  if (objectFactory) return objectFactory(classId, interfaceId, out);
+  return CoCreateInstance(classId, nullptr, CLSCTX_ALL, interfaceId, out);
+}
 
 template <typename T>
 class ComPtr {
@@ -96,12 +106,21 @@ void readEvents() {
 
 // Each voice token: its "Name" and "Language" attributes (the language a hexadecimal LCID,
 // its first when several), called with the token until the callback says stop.
+// An error other than a refused argument is the voice's own: it will fail every text alike.
+bool succeeded(HRESULT result) {
+  if (SUCCEEDED(result)) return true;
+  if (result != E_INVALIDARG) {
+    failed = true;
+    lastFailure = Failure::Failed;
+  }
+  return false;
+}
+
 template <typename Visit>
 void forEachVoiceToken(Visit visit) {
   ComPtr<ISpObjectTokenCategory> category;
   ComPtr<IEnumSpObjectTokens> tokens;
-  if (FAILED(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL, IID_ISpObjectTokenCategory,
-                              reinterpret_cast<void**>(category.out()))) ||
+  if (FAILED(createObject(CLSID_SpObjectTokenCategory, IID_ISpObjectTokenCategory, category.out())) ||
       FAILED(category->SetId(SPCAT_VOICES, FALSE)) || FAILED(category->EnumTokens(nullptr, nullptr, tokens.out()))) {
     return;
   }
@@ -146,6 +165,8 @@ bool selectFirstVoice(Test test) {
 
 }  // namespace
 
+void setObjectFactory(ObjectFactory factory) { objectFactory = factory; }
+
 std::string serviceName() { return "o serviço de fala do Windows"; }
 
 bool open(Listener l) {
@@ -153,7 +174,7 @@ bool open(Listener l) {
   if (voice) return true;
   if (!comStarted) comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   lastFailure = Failure::NoDaemon;
-  if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&voice)))) {
+  if (FAILED(createObject(CLSID_SpVoice, IID_ISpVoice, &voice))) {
     voice = nullptr;
     return false;
   }
@@ -182,6 +203,7 @@ void close(bool) {
     voice->Release();
   }
   voice = nullptr;
+  failed = false;
   std::lock_guard lock(streamsMutex);
   speaking.clear();
 }
@@ -190,9 +212,10 @@ bool isOpen() { return voice != nullptr; }
 
 Failure failure() { return lastFailure; }
 
-// The voice lives in this process: it is there, and answers, as long as it is open.
-bool alive() { return voice != nullptr; }
-bool answers() { return voice != nullptr; }
+// The voice lives in this process: it is there, and answers, as long as it is open and has
+// not failed.
+bool alive() { return voice != nullptr && !failed; }
+bool answers() { return alive(); }
 
 std::vector<Voice> voices() {
   std::vector<Voice> out;
@@ -222,13 +245,13 @@ int say(const std::string& utf8Text) {
   const std::wstring text = wide(CP_UTF8, utf8Text);
   ULONG stream = 0;
   std::lock_guard lock(streamsMutex);  // the reader must know the stream before its events
-  if (FAILED(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, &stream))) return -1;
+  if (!succeeded(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, &stream))) return -1;
   speaking.insert(stream);
   return static_cast<int>(stream);
 }
 
 bool cancel() {
-  if (!voice || FAILED(voice->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr))) return false;
+  if (!voice || !succeeded(voice->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr))) return false;
   std::set<std::size_t> cancelled;
   {
     std::lock_guard lock(streamsMutex);

@@ -31,6 +31,7 @@ enum class Failure {
   NoDaemon,   // none runs and none could be started
   Hung,       // the daemon took a request and did not answer it in time
   Gone,       // the daemon went away
+  Failed,     // the service took a text or a cancel and answered an error of its own
 };
 
 // The service as the user knows it, in Portuguese with its article: "o speech-dispatcher".
@@ -46,7 +47,8 @@ void close(bool unusable = false);
 bool isOpen();
 Failure failure();  // of the last open, or why the connection was lost since
 
-// False once the daemon has gone away (it sends nothing more then, not even a cancel).
+// False once the daemon has gone away (it sends nothing more then, not even a cancel), or
+// the service has failed.
 bool alive();
 // A fresh request answered: false when the daemon has stopped answering (also while it
 // speaks, it answers within a millisecond) or has gone away.

@@ -141,7 +141,7 @@ bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const s
     return false;
   }
   if (!speechd::isOpen()) listed.reset();  // voices may have come or gone since
-  if (!speechd::open(onEvent)) return loseService(s);
+  if (!speechd::open(onEvent, instance.voiceClass)) return loseService(s);
   if (voice < 1) {
     voice = 1;  // out of range: the first voice, at the normal rate
     rate = 0;

@@ -33,11 +33,10 @@ std::mutex streamsMutex;
 std::set<std::size_t> speaking;  // streams handed over and not yet ended or cancelled
 ObjectFactory objectFactory = nullptr;
 
-template <typename T>
-HRESULT createObject(REFCLSID classId, REFIID interfaceId, T** object) {
-  void** out = reinterpret_cast<void**>(object);
-  if (objectFactory) return objectFactory(classId, interfaceId, out);
-  return CoCreateInstance(classId, nullptr, CLSCTX_ALL, interfaceId, out);
+HRESULT createVoice(REFCLSID classId) {
+  void** out = reinterpret_cast<void**>(&voice);
+  if (objectFactory) return objectFactory(classId, IID_ISpVoice, out);
+  return CoCreateInstance(classId, nullptr, CLSCTX_ALL, IID_ISpVoice, out);
 }
 
 template <typename T>
@@ -104,8 +103,6 @@ void readEvents() {
   CoUninitialize();
 }
 
-// Each voice token: its "Name" and "Language" attributes (the language a hexadecimal LCID,
-// its first when several), called with the token until the callback says stop.
 // An error other than a refused argument is the voice's own: it will fail every text alike.
 bool succeeded(HRESULT result) {
   if (SUCCEEDED(result)) return true;
@@ -116,12 +113,17 @@ bool succeeded(HRESULT result) {
   return false;
 }
 
+// Each voice token of the voice's own runtime (the category of its current voice: each
+// runtime keeps its voices apart): its "Name" and "Language" attributes (the language a
+// hexadecimal LCID, its first when several), called with the token until the callback says
+// stop.
 template <typename Visit>
 void forEachVoiceToken(Visit visit) {
+  ComPtr<ISpObjectToken> current;
   ComPtr<ISpObjectTokenCategory> category;
   ComPtr<IEnumSpObjectTokens> tokens;
-  if (FAILED(createObject(CLSID_SpObjectTokenCategory, IID_ISpObjectTokenCategory, category.out())) ||
-      FAILED(category->SetId(SPCAT_VOICES, FALSE)) || FAILED(category->EnumTokens(nullptr, nullptr, tokens.out()))) {
+  if (FAILED(voice->GetVoice(current.out())) || FAILED(current->GetCategory(category.out())) ||
+      FAILED(category->EnumTokens(nullptr, nullptr, tokens.out()))) {
     return;
   }
   for (;;) {
@@ -169,12 +171,14 @@ void setObjectFactory(ObjectFactory factory) { objectFactory = factory; }
 
 std::string serviceName() { return "o serviço de fala do Windows"; }
 
-bool open(Listener l) {
+bool open(Listener l, const char* voiceClass) {
   listener.store(l);
   if (voice) return true;
   if (!comStarted) comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   lastFailure = Failure::NoDaemon;
-  if (FAILED(createObject(CLSID_SpVoice, IID_ISpVoice, &voice))) {
+  CLSID classId = CLSID_SpVoice;
+  if (voiceClass && FAILED(CLSIDFromString(wide(CP_ACP, voiceClass).c_str(), &classId))) return false;
+  if (FAILED(createVoice(classId))) {
     voice = nullptr;
     return false;
   }

@@ -39,8 +39,9 @@ std::string serviceName();
 
 // Connects (starting the daemon when none runs and one may be started) and asks for begin,
 // end and cancel notifications. False with failure() set when it cannot; a second call
-// while connected only replaces the listener.
-bool open(Listener listener);
+// while connected only replaces the listener. voiceClass names the voice's COM class
+// ("{...}") where the service is COM's (Windows); speech-dispatcher has a single one.
+bool open(Listener listener, const char* voiceClass);
 // Closes the connection. `unusable`: the daemon took texts and did not play them; one this
 // program started is then stopped too, so that it does not linger unable to play.
 void close(bool unusable = false);

@@ -35,6 +35,7 @@ struct Shared {
   long rate = 0;
   bool volumeSet = false;
   int voicesAlive = 0;
+  std::wstring voiceClass;
 };
 
 std::shared_ptr<Shared> current;
@@ -114,7 +115,7 @@ class Token final : public DataKey<ISpObjectToken, &IID_ISpObjectToken> {
   explicit Token(ComVoiceToken token) : token_(std::move(token)) {}
   KORALI_NOT_USED(SetId, LPCWSTR, LPCWSTR, WINBOOL)
   KORALI_NOT_USED(GetId, LPWSTR*)
-  KORALI_NOT_USED(GetCategory, ISpObjectTokenCategory**)
+  HRESULT STDMETHODCALLTYPE GetCategory(ISpObjectTokenCategory** category) override;
   KORALI_NOT_USED(CreateInstance, IUnknown*, DWORD, REFIID, void**)
   KORALI_NOT_USED(GetStorageFileName, REFCLSID, LPCWSTR, LPCWSTR, ULONG, LPWSTR*)
   KORALI_NOT_USED(RemoveStorageFileName, REFCLSID, LPCWSTR, WINBOOL)
@@ -154,28 +155,25 @@ class Tokens final : public Com<IEnumSpObjectTokens, &IID_IEnumSpObjectTokens> {
   std::size_t next_ = 0;
 };
 
-// The voices' category: it lists its tokens once its id is the voices' one.
+// The voices' category, as a voice token gives it.
 class Category final : public DataKey<ISpObjectTokenCategory, &IID_ISpObjectTokenCategory> {
  public:
-  HRESULT STDMETHODCALLTYPE SetId(LPCWSTR id, WINBOOL) override {
-    voices_ = id && std::wcscmp(id, SPCAT_VOICES) == 0;
-    return voices_ ? S_OK : SPERR_NOT_FOUND;
-  }
   HRESULT STDMETHODCALLTYPE EnumTokens(LPCWSTR, LPCWSTR, IEnumSpObjectTokens** out) override {
-    *out = nullptr;
-    if (!voices_) return SPERR_NOT_FOUND;
     std::lock_guard lock(current->mutex);
     *out = new Tokens(current->tokens);
     return S_OK;
   }
+  KORALI_NOT_USED(SetId, LPCWSTR, WINBOOL)
   KORALI_NOT_USED(GetId, LPWSTR*)
   KORALI_NOT_USED(GetDataKey, SPDATAKEYLOCATION, ISpDataKey**)
   KORALI_NOT_USED(SetDefaultTokenId, LPCWSTR)
   KORALI_NOT_USED(GetDefaultTokenId, LPWSTR*)
-
- private:
-  bool voices_ = false;
 };
+
+HRESULT Token::GetCategory(ISpObjectTokenCategory** category) {
+  *category = new Category;
+  return S_OK;
+}
 
 std::wstring nameOf(ISpObjectToken* token) {
   ISpDataKey* attributes = nullptr;
@@ -277,7 +275,17 @@ class Voice final : public Com<ISpVoice, &IID_ISpNotifySource, &IID_ISpEventSour
   KORALI_NOT_USED(GetOutputStream, ISpStreamFormat**)
   KORALI_NOT_USED(Pause)
   KORALI_NOT_USED(Resume)
-  KORALI_NOT_USED(GetVoice, ISpObjectToken**)
+  // The voice set, else the first installed, as the system's voice starts with its default.
+  HRESULT STDMETHODCALLTYPE GetVoice(ISpObjectToken** token) override {
+    std::lock_guard lock(shared_->mutex);
+    *token = nullptr;
+    if (shared_->tokens.empty()) return SPERR_NOT_FOUND;
+    auto chosen = shared_->tokens.front();
+    for (const auto& t : shared_->tokens)
+      if (t.name == shared_->voice) chosen = t;
+    *token = new Token(chosen);
+    return S_OK;
+  }
   KORALI_NOT_USED(SpeakStream, IStream*, DWORD, ULONG*)
   KORALI_NOT_USED(GetStatus, SPVOICESTATUS*, LPWSTR*)
   KORALI_NOT_USED(Skip, LPCWSTR, LONG, ULONG*)
@@ -367,16 +375,20 @@ class Voice final : public Com<ISpVoice, &IID_ISpNotifySource, &IID_ISpEventSour
   std::thread worker_;
 };
 
+// Both runtimes' voice classes are "installed".
 HRESULT create(REFCLSID classId, REFIID interfaceId, void** object) {
   *object = nullptr;
-  IUnknown* made = nullptr;
-  if (classId == CLSID_SpVoice) {
-    made = static_cast<ISpVoice*>(new Voice(current));
-  } else if (classId == CLSID_SpObjectTokenCategory) {
-    made = static_cast<ISpObjectTokenCategory*>(new Category);
-  } else {
+  wchar_t name[40] = {};
+  StringFromGUID2(classId, name, 40);
+  if (std::wcscmp(name, L"{96749377-3391-11D2-9EE3-00C04F797396}") != 0 &&
+      std::wcscmp(name, L"{D941651C-44E6-4C17-BADF-C36826FC3424}") != 0) {
     return REGDB_E_CLASSNOTREG;
   }
+  {
+    std::lock_guard lock(current->mutex);
+    current->voiceClass = name;
+  }
+  IUnknown* made = static_cast<ISpVoice*>(new Voice(current));
   const HRESULT result = made->QueryInterface(interfaceId, object);
   made->Release();
   return result;
@@ -432,6 +444,11 @@ long FakeComVoice::rate() const {
 bool FakeComVoice::volumeSet() const {
   std::lock_guard lock(current->mutex);
   return current->volumeSet;
+}
+
+std::wstring FakeComVoice::voiceClass() const {
+  std::lock_guard lock(current->mutex);
+  return current->voiceClass;
 }
 
 int FakeComVoice::voicesAlive() const {

@@ -1,5 +1,5 @@
 // An in-process SAPI 5 voice of the tests' own, in place of the system's: the SAPI 5 backend
-// creates its voice and voice-token category from it. It keeps what it was asked (texts with
+// creates its voice from it (either runtime's class), and lists the voice tokens it gives. It keeps what it was asked (texts with
 // their flags, the voice and rate set, purges) and speaks each text on a thread of its own
 // for a time that grows with the text's length and shrinks with the rate, raising the start,
 // word and end events that were asked for through the voice's Win32 notify event, as the
@@ -49,7 +49,8 @@ class FakeComVoice {
   std::wstring voice() const;               // the name of the voice last set, empty before
   long rate() const;                        // the rate last set, 0 before
   bool volumeSet() const;
-  int voicesAlive() const;  // voice objects created and not yet released
+  int voicesAlive() const;     // voice objects created and not yet released
+  std::wstring voiceClass() const;  // the class of the voice last created, "{...}"
 };
 
 }  // namespace korali::testing

@@ -118,12 +118,19 @@ TEST_F(Sapi5OnCom, AStopPurgesEverythingAtOnce) {
   EXPECT_EQ(sapi5Trouble(kSapi51), "");
 }
 
-TEST_F(Sapi5OnCom, TheVoiceIsReleasedWhenFinished) {
+// Each instance creates its own runtime's voice class, and releases it when finished.
+TEST_F(Sapi5OnCom, EachInstanceCreatesItsOwnVoiceClass) {
   FakeComVoice voice;
-  ASSERT_TRUE(sapi5Start(kSapi51, 1, 0, 0, ""));
-  EXPECT_EQ(voice.voicesAlive(), 1);
-  sapi5Finish(kSapi51);
-  EXPECT_EQ(voice.voicesAlive(), 0);
+  for (const Sapi5Instance* instance : {&kSapi51, &kSapi54}) {
+    ASSERT_TRUE(sapi5Start(*instance, 2, 0, 0, "")) << instance->voiceClass;
+    const std::wstring voiceClass = voice.voiceClass();
+    const std::string created(voiceClass.begin(), voiceClass.end());  // ASCII
+    EXPECT_EQ(created, instance->voiceClass);
+    EXPECT_TRUE(voice.voice() == L"Microsoft Daniel") << instance->voiceClass;
+    EXPECT_EQ(voice.voicesAlive(), 1);
+    sapi5Finish(*instance);
+    EXPECT_EQ(voice.voicesAlive(), 0);
+  }
 }
 
 // A voice that fails: the built-in voice says why, once, then every line from the one that

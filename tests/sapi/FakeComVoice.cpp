@@ -311,7 +311,8 @@ class Voice final : public Com<ISpVoice, &IID_ISpNotifySource, &IID_ISpEventSour
   // About a fast reader's pace: 10 ms a character at the normal rate, three times slower or
   // faster at -10 and 10.
   static Clock::duration lengthOf(const Stream& s) {
-    return std::chrono::microseconds(static_cast<long>(10000.0 * static_cast<double>(s.length) * std::pow(3.0, -s.rate / 10.0)));
+    const double ms = 10.0 * static_cast<double>(s.length) * std::pow(3.0, -s.rate / 10.0);
+    return std::chrono::microseconds(static_cast<long>(ms * 1000.0));
   }
 
   // With the lock held: an event the voice was asked to queue, and the notify event set.
@@ -394,6 +395,13 @@ HRESULT create(REFCLSID classId, REFIID interfaceId, void** object) {
   return result;
 }
 
+// What the test reads, under the fake's lock.
+template <typename Read>
+auto withLock(Read read) {
+  std::lock_guard lock(current->mutex);
+  return read(*current);
+}
+
 }  // namespace
 
 std::vector<ComVoiceToken> usualComVoices() {
@@ -416,49 +424,22 @@ FakeComVoice::~FakeComVoice() {
   current.reset();
 }
 
-std::vector<ComVoiceText> FakeComVoice::texts() const {
-  std::lock_guard lock(current->mutex);
-  return current->texts;
-}
+std::vector<ComVoiceText> FakeComVoice::texts() const { return withLock([](const Shared& s) { return s.texts; }); }
 
-int FakeComVoice::purges() const {
-  std::lock_guard lock(current->mutex);
-  return current->purges;
-}
+int FakeComVoice::purges() const { return withLock([](const Shared& s) { return s.purges; }); }
 
-int FakeComVoice::speaking() const {
-  std::lock_guard lock(current->mutex);
-  return current->speaking;
-}
+int FakeComVoice::speaking() const { return withLock([](const Shared& s) { return s.speaking; }); }
 
-std::wstring FakeComVoice::voice() const {
-  std::lock_guard lock(current->mutex);
-  return current->voice;
-}
+std::wstring FakeComVoice::voice() const { return withLock([](const Shared& s) { return s.voice; }); }
 
-long FakeComVoice::rate() const {
-  std::lock_guard lock(current->mutex);
-  return current->rate;
-}
+long FakeComVoice::rate() const { return withLock([](const Shared& s) { return s.rate; }); }
 
-bool FakeComVoice::volumeSet() const {
-  std::lock_guard lock(current->mutex);
-  return current->volumeSet;
-}
+bool FakeComVoice::volumeSet() const { return withLock([](const Shared& s) { return s.volumeSet; }); }
 
-std::wstring FakeComVoice::voiceClass() const {
-  std::lock_guard lock(current->mutex);
-  return current->voiceClass;
-}
+std::wstring FakeComVoice::voiceClass() const { return withLock([](const Shared& s) { return s.voiceClass; }); }
 
-int FakeComVoice::voicesAlive() const {
-  std::lock_guard lock(current->mutex);
-  return current->voicesAlive;
-}
+int FakeComVoice::voicesAlive() const { return withLock([](const Shared& s) { return s.voicesAlive; }); }
 
-}  // namespace korali::testing
-
-namespace korali::testing {
 namespace {
 
 // The fake voice as the service of the SAPI 5 voice's common cases: it is there at once.

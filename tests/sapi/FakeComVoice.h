@@ -1,9 +1,9 @@
 // An in-process SAPI 5 voice of the tests' own, in place of the system's: the SAPI 5 backend
-// creates its voice from it (either runtime's class), and lists the voice tokens it gives. It keeps what it was asked (texts with
-// their flags, the voice and rate set, purges) and speaks each text on a thread of its own
-// for a time that grows with the text's length and shrinks with the rate, raising the start,
-// word and end events that were asked for through the voice's Win32 notify event, as the
-// system's voice does. Windows only.
+// creates its voice from it (either runtime's class), and lists the voice tokens it gives.
+// It keeps what it was asked (texts with their flags, the voice and rate set, purges) and
+// speaks each text on a thread of its own for a time that grows with the text's length and
+// shrinks with the rate, raising the start, word and end events that were asked for through
+// the voice's Win32 notify event, as the system's voice does. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -38,7 +38,8 @@ std::vector<ComVoiceToken> usualComVoices();
 // While it lives, the backend's objects are its own. One at a time.
 class FakeComVoice {
  public:
-  explicit FakeComVoice(std::vector<ComVoiceToken> tokens = usualComVoices(), ComVoiceFault fault = ComVoiceFault::none);
+  explicit FakeComVoice(std::vector<ComVoiceToken> tokens = usualComVoices(),
+                        ComVoiceFault fault = ComVoiceFault::none);
   ~FakeComVoice();
   FakeComVoice(const FakeComVoice&) = delete;
   FakeComVoice& operator=(const FakeComVoice&) = delete;

@@ -61,7 +61,7 @@ TEST_F(Sapi5OnCom, ALineArrivesInUtf16AsyncAndLiteralAndItsEndEventEndsTheWait) 
   const auto texts = voice.texts();
   ASSERT_EQ(texts.size(), std::size(cases));
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_TRUE(texts[i].text == cases[i].received) << cases[i].utf8;
+    EXPECT_EQ(texts[i].text, std::wstring(cases[i].received)) << cases[i].utf8;
     EXPECT_EQ(texts[i].flags, static_cast<DWORD>(SPF_ASYNC | SPF_IS_NOT_XML)) << cases[i].utf8;
   }
   EXPECT_EQ(sapi5Trouble(kSapi51), "");
@@ -87,10 +87,10 @@ TEST_F(Sapi5OnCom, VozNumbersTheVoicesBrazilianPortugueseFirstAndTheRateIsSapis)
                         Case{4, 15, L"Microsoft Helia Desktop", 10}, Case{5, -10, L"Microsoft Zira Desktop", -10},
                         Case{6, 7, L"Microsoft Maria Desktop", 0}, Case{0, -7, L"Microsoft Maria Desktop", 0}}) {
     ASSERT_TRUE(sapi5Start(kSapi51, c.voz, c.velocidade, 0, "")) << c.voz;
-    EXPECT_TRUE(voice.voice() == c.chosen) << c.voz;
+    EXPECT_EQ(voice.voice(), std::wstring(c.chosen)) << c.voz;
     EXPECT_EQ(voice.rate(), c.rate) << c.voz;
     sapi5Speak(kSapi51, "Rede");
-    EXPECT_TRUE(voice.texts().back().voice == c.chosen) << c.voz;
+    EXPECT_EQ(voice.texts().back().voice, std::wstring(c.chosen)) << c.voz;
   }
   EXPECT_FALSE(voice.volumeSet());
 }
@@ -98,7 +98,7 @@ TEST_F(Sapi5OnCom, VozNumbersTheVoicesBrazilianPortugueseFirstAndTheRateIsSapis)
 TEST_F(Sapi5OnCom, WithoutABrazilianPortugueseVoiceVoz1IsTheFirstInstalled) {
   FakeComVoice voice({{L"Microsoft David Desktop", L"409"}, {L"Microsoft Hedda Desktop", L"407"}});
   ASSERT_TRUE(sapi5Start(kSapi51, 1, 0, 0, ""));
-  EXPECT_TRUE(voice.voice() == L"Microsoft David Desktop");
+  EXPECT_EQ(voice.voice(), L"Microsoft David Desktop");
 }
 
 // A stop purges once, synchronously: nothing is left sounding or queued when it returns, and
@@ -112,7 +112,7 @@ TEST_F(Sapi5OnCom, AStopPurgesEverythingAtOnce) {
   EXPECT_EQ(voice.purges(), 1);
   EXPECT_EQ(voice.speaking(), 0);
   EXPECT_FALSE(sapi5IsSpeaking(kSapi51));
-  sapi5Speak(kSapi51, "Rede");
+  sapi5Speak(kSapi51, testing::longSpeech(1));
   EXPECT_TRUE(sapi5IsSpeaking(kSapi51));
   EXPECT_LT(testing::timeToEnd(kSapi51, milliseconds(5000)), milliseconds(5000));
   EXPECT_EQ(sapi5Trouble(kSapi51), "");
@@ -126,7 +126,7 @@ TEST_F(Sapi5OnCom, EachInstanceCreatesItsOwnVoiceClass) {
     const std::wstring voiceClass = voice.voiceClass();
     const std::string created(voiceClass.begin(), voiceClass.end());  // ASCII
     EXPECT_EQ(created, instance->voiceClass);
-    EXPECT_TRUE(voice.voice() == L"Microsoft Daniel") << instance->voiceClass;
+    EXPECT_EQ(voice.voice(), L"Microsoft Daniel") << instance->voiceClass;
     EXPECT_EQ(voice.voicesAlive(), 1);
     sapi5Finish(*instance);
     EXPECT_EQ(voice.voicesAlive(), 0);

@@ -1,0 +1,48 @@
+#include "platform/audio/SoundServers.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace korali::platform::audio {
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool isSocket(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+SoundServers reachableSoundServers() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return {true, true};
+  const std::string folder = runtime;
+  const char* pipewireFolder = std::getenv("PIPEWIRE_RUNTIME_DIR");
+  return {
+      .pipewire = isSet("PIPEWIRE_REMOTE") ||
+                  isSocket((pipewireFolder && *pipewireFolder ? pipewireFolder : folder) + "/pipewire-0"),
+      .pulseaudio = isSet("PULSE_SERVER") || isSocket(folder + "/pulse/native"),
+  };
+}
+
+std::string sdlDriversToTry(const std::vector<std::string>& drivers, SoundServers running) {
+  std::string list;
+  bool leftOut = false;
+  for (const std::string& driver : drivers) {
+    if (driver == "disk" || driver == "dummy") continue;
+    if ((driver == "pipewire" && !running.pipewire) || (driver == "pulseaudio" && !running.pulseaudio)) {
+      leftOut = true;
+      continue;
+    }
+    list += (list.empty() ? "" : ",") + driver;
+  }
+  return leftOut ? list : std::string();
+}
+
+}  // namespace korali::platform::audio

@@ -12,6 +12,10 @@ bool isSet(const char* name) {
   return value && *value;
 }
 
+std::string valueOr(const char* name, const std::string& otherwise) {
+  return isSet(name) ? std::getenv(name) : otherwise;
+}
+
 bool isSocket(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
@@ -20,14 +24,11 @@ bool isSocket(const std::string& path) {
 }  // namespace
 
 SoundServers reachableSoundServers() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return {true, true};
-  const std::string folder = runtime;
-  const char* pipewireFolder = std::getenv("PIPEWIRE_RUNTIME_DIR");
+  if (!isSet("XDG_RUNTIME_DIR")) return {true, true};
+  const std::string folder = std::getenv("XDG_RUNTIME_DIR");
   return {
-      .pipewire = isSet("PIPEWIRE_REMOTE") ||
-                  isSocket((pipewireFolder && *pipewireFolder ? pipewireFolder : folder) + "/pipewire-0"),
-      .pulseaudio = isSet("PULSE_SERVER") || isSocket(folder + "/pulse/native"),
+      .pipewire = isSet("PIPEWIRE_REMOTE") || isSocket(valueOr("PIPEWIRE_RUNTIME_DIR", folder) + "/pipewire-0"),
+      .pulseaudio = isSet("PULSE_SERVER") || isSocket(valueOr("PULSE_RUNTIME_PATH", folder + "/pulse") + "/native"),
   };
 }
 

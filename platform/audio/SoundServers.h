@@ -15,7 +15,7 @@ struct SoundServers {
 };
 
 // The servers a client could reach: the one its environment variable names, or one whose
-// socket is in the user's runtime folder. Both count as running when that folder is unknown,
+// socket is in its runtime folder (the user's, or the one its own variable names). Both count as running when that folder is unknown,
 // as a client may then look elsewhere.
 SoundServers reachableSoundServers();
 

@@ -66,7 +66,8 @@ class ReachableSoundServers : public ::testing::Test {
     }
   }
 
-  static constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "PULSE_SERVER"};
+  static constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE",
+                                               "PULSE_RUNTIME_PATH", "PULSE_SERVER"};
   std::vector<std::optional<std::string>> saved_;
   testing::TempFolder folder_{"sound"};
 };
@@ -87,9 +88,12 @@ TEST_F(ReachableSoundServers, AreTheOnesWhoseSocketsOrVariablesThereAre) {
       {"PipeWire's socket", {{"XDG_RUNTIME_DIR", runtime}}, {"pipewire-0"}, {true, false}},
       {"PipeWire's socket elsewhere",
        {{"XDG_RUNTIME_DIR", runtime}, {"PIPEWIRE_RUNTIME_DIR", folder_.file("pw")}}, {}, {true, false}},
+      {"PulseAudio's socket elsewhere",
+       {{"XDG_RUNTIME_DIR", runtime}, {"PULSE_RUNTIME_PATH", folder_.file("pa")}}, {}, {false, true}},
       {"servers named", {{"XDG_RUNTIME_DIR", runtime}, {"PULSE_SERVER", "tcp:host"}, {"PIPEWIRE_REMOTE", "x"}}, {}, {true, true}},
   };
   listenAt(folder_.file("pw/pipewire-0"));
+  listenAt(folder_.file("pa/native"));
   for (const Case& c : cases) {
     std::filesystem::remove_all(runtime);
     std::filesystem::create_directories(runtime);

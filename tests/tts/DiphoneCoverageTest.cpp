@@ -56,12 +56,9 @@ std::vector<std::string> letterStrings() {
 class DiphoneCoverage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = testing::installedDataFolder();
-    ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                            folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
-        << ttsLastError();
+    ASSERT_TRUE(testing::loadInstalledData()) << ttsLastError();
     std::string why;
-    ASSERT_EQ(synth::loadDatabase(folder + "/br4", voice_, why), synth::LoadResult::ok) << why;
+    ASSERT_EQ(synth::loadDatabase(testing::installedDataFolder() + "/br4", voice_, why), synth::LoadResult::ok) << why;
     ttsSetFactors(0.8, 1.0);
   }
 

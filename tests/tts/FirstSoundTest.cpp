@@ -4,6 +4,7 @@
 // diphone (the @ of segura, the o of nove) had put it 20 to 150 ms behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -45,10 +46,7 @@ std::optional<double> firstSoundMs(const std::string& bytes) {
 class FirstSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = testing::installedDataFolder();
-    ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                            folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
-        << ttsLastError();
+    ASSERT_TRUE(testing::loadInstalledData()) << ttsLastError();
     ttsSetFactors(0.8, 1.0);
   }
 

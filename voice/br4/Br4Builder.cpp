@@ -174,10 +174,10 @@ void matchLevels(std::vector<Cut>& cuts, const std::map<std::string, Unit>& unit
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       const double share = std::clamp((static_cast<double>(i) - static_cast<double>(c.start)) / span, 0.0, 1.0);
       c.samples[i] = static_cast<float>(c.samples[i] * (g1 + (g2 - g1) * share));
+      magnitudes.push_back(std::fabs(c.samples[i]));  // before the swells: every other sound keeps its level
     }
     limitSwell(c, units.at(c.pair.first).vowel ? target[c.pair.first] : 0,
                units.at(c.pair.second).vowel ? target[c.pair.second] : 0, period);
-    for (float s : c.samples) magnitudes.push_back(std::fabs(s));
   }
   const auto loud = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() * 999 / 1000);
   std::nth_element(magnitudes.begin(), loud, magnitudes.end());

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/system/Text.h"
@@ -35,10 +37,9 @@ std::optional<double> firstSoundMs(const std::string& bytes) {
   for (std::size_t i = 0; i + 1 < wave.length; i += 2) {
     magnitudes.push_back(std::abs(static_cast<std::int16_t>(wave.samples[i] | wave.samples[i + 1] << 8)));
   }
-  int peak = 0;
-  for (int m : magnitudes) peak = std::max(peak, m);
+  const int peak = magnitudes.empty() ? 0 : *std::max_element(magnitudes.begin(), magnitudes.end());
   for (std::size_t i = 0; i < magnitudes.size(); ++i) {
-    if (peak > 0 && magnitudes[i] > peak / 10) return 1000.0 * static_cast<double>(i) / wave.format.sampleRate;
+    if (peak > 0 && 10 * magnitudes[i] > peak) return 1000.0 * static_cast<double>(i) / wave.format.sampleRate;
   }
   return std::nullopt;
 }

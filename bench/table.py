@@ -18,10 +18,11 @@ import time
 import wave
 
 LINE = 'Rede segura.'
+# One of each kind of line the detector speaks.
 REPORT = ['Detector de redes WIFI - v 1.0', 'Número de interfaces de rede: 1', 'Interface Intel Wi-Fi 6 AX201',
           'Rede principal: Profile Casa da Maria', 'Mac Address 00:1A:2B:3C:4D:5F', 'RSSI -63 dbm',
-          'Interface: 0 com 3 redes', 'Rede 1', 'Rede aberta', 'Nome: Biblioteca Municipal', 'Sinal: 82%',
-          'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
+          'Interface: 0 com 3 redes', 'Rede 1', 'Rede segura', 'Rede aberta', 'Profile: Casa',
+          'Nome: Biblioteca Municipal', 'Sinal: 48%', 'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
 
 
 class Table:
@@ -141,6 +142,11 @@ def main():
             leads['theirs'].append(leading_silence_ms(wav))
         table.add('leading silence, median of %d report lines: TTS' % len(REPORT), statistics.median(leads['ours']),
                   statistics.median(leads['theirs']))
+        for line, ours, theirs in zip(REPORT, leads['ours'], leads['theirs']):
+            table.add('  first sound of "%s": TTS' % line, ours, theirs)
+        behind = [ours - theirs for ours, theirs in zip(leads['ours'], leads['theirs'])]
+        table.add('  report lines over 10 ms behind espeak-ng\'s first sound: TTS',
+                  sum(1 for lag in behind if lag > 10), unit='')
 
         text_path = os.path.join(os.path.dirname(__file__), 'speech', 'words300.txt')
         with open(text_path, encoding='utf-8') as f:

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tts/TtsEngine.h"
+
 namespace korali::tts::testing {
 
 std::vector<std::string>& shownMessages() {
@@ -17,6 +19,12 @@ std::string installedDataFolder() {
   const char* bin = std::getenv("KORALI_BIN_DIR");
   const std::string base = root != nullptr ? root : std::string(bin != nullptr ? bin : ".") + "/../share/korali";
   return base + "/lumira/sabiatts";
+}
+
+bool loadInstalledData() {
+  const std::string folder = installedDataFolder();
+  return loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr", folder + "/portug.pro",
+                     folder + "/portug.dfn", [](const std::string&) {});
 }
 
 }  // namespace korali::tts::testing

@@ -116,6 +116,77 @@ def fixture(path, networks):
                     % (profile, i, i % 101, 'yes' if i % 2 else 'no'))
 
 
+# The built-in voice's own work in a run of the detector: text to phonemes, units and clips
+# joined into sound. Its playing (the WAV player, the sound device) is the detector's.
+VOICE = ('korali::textToPhonemes', 'korali::synthSpeak', 'korali::speakNumberWords', 'korali::numberToWords',
+         'korali::diphone::', 'korali::(anonymous namespace)::sayKey', 'korali::(anonymous namespace)::sayPiece',
+         'korali::(anonymous namespace)::sayGroup', 'korali::(anonymous namespace)::sayPhonemes')
+PLAYING = ('korali::playPcm', 'korali::playImage', 'korali::playWaveImage', 'korali::playFile', 'korali::playSilence',
+           'korali::waitWhileSpeaking', 'korali::platform::writeAudioBuffer')
+
+
+def voice_share(command, env, stdin, work):
+    """The share of the CPU that the built-in voice's synthesis takes, sampled by perf with the
+    call stacks: a sample is the voice's when the innermost of its frames that is the voice's or
+    the playing's is the voice's. None where perf cannot sample."""
+    data = os.path.join(work, 'perf.data')
+    recorded = subprocess.run(['perf', 'record', '-q', '-F', '2000', '--call-graph', 'dwarf,8192', '-o', data] + command,
+                              env=env, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    if recorded.returncode != 0 or not os.path.exists(data):
+        return None
+    script = subprocess.run(['perf', 'script', '-i', data, '-F', 'period,ip,sym'], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=False).stdout.decode(errors='replace')
+    voice = whole = 0
+    for sample in script.split('\n\n'):
+        lines = sample.strip().splitlines()
+        if not lines or not lines[0].strip().isdigit():
+            continue
+        period = int(lines[0])
+        whole += period
+        for frame in lines[1:]:
+            symbol = frame.strip().split(' ', 1)[-1]
+            if symbol.startswith(PLAYING):
+                break
+            if symbol.startswith(VOICE):
+                voice += period
+                break
+    return voice / whole if whole else None
+
+
+def detector(table, program, environment, work):
+    """CPU per network of the detector over fixtures of 1,000 and 10,000 networks, Enter piped:
+    speech captured to a WAV, and to the null device; the share of the built-in voice's
+    synthesis in it, and the detector's own work without it."""
+    wav = os.path.join(work, 'detector.wav')
+    empty = os.path.join(work, 'fixture0.txt')
+    fixture(empty, 0)
+
+    def cpu_per_network(networks, audio):
+        path = os.path.join(work, 'fixture%d.txt' % networks)
+        if not os.path.exists(path):
+            fixture(path, networks)
+        runs = []
+        for wlan, count in ((path, networks), (empty, 0)):
+            if os.path.exists(wav):
+                os.remove(wav)  # a run that truncates the last one's file would pay for that too
+            runs.append(cpu_s([program], environment(KORALI_WLAN='file:' + wlan, KORALI_AUDIO=audio),
+                              b'\n' * (count + 5)))
+        return 1000 * (runs[0] - runs[1]) / networks
+
+    capture = 'wav:' + wav
+    per_network = {networks: cpu_per_network(networks, capture) for networks in (1000, 10000)}
+    for networks, ms in per_network.items():
+        table.add('detector CPU per network, %d networks (capture, Enter piped)' % networks, ms)
+    table.add('  per network at 10,000 over per network at 1,000 (linear: 1)', per_network[10000] / per_network[1000],
+              unit='')
+    share = voice_share([program], environment(KORALI_WLAN='file:' + os.path.join(work, 'fixture10000.txt'),
+                                               KORALI_AUDIO=capture), b'\n' * 10005, work)
+    total = per_network[10000]
+    table.add("  of it, the built-in voice's synthesis (perf)", share and share * total)
+    table.add("  the detector's own work, without the synthesis", share and (1 - share) * total)
+    table.add('detector CPU per network, 10000 networks (null sound device)', cpu_per_network(10000, 'null'))
+
+
 def main():
     build, results = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     binary = lambda name: os.path.join(build, 'bin', name)
@@ -150,20 +221,7 @@ def main():
         table.add('300 words with punctuation into a WAV: korali-tts',
                   wall_ms([binary('korali-tts'), '--wav', wav, text], env), theirs)
 
-        per_network = {}
-        for networks in (1000, 10000):
-            path = os.path.join(work, 'fixture%d.txt' % networks)
-            fixture(path, networks)
-            detector = environment(build, work, KORALI_WLAN='file:' + path, KORALI_AUDIO='wav:' + wav)
-            empty = environment(build, work, KORALI_WLAN='file:' + os.path.join(work, 'fixture0.txt'),
-                                KORALI_AUDIO='wav:' + wav)
-            fixture(os.path.join(work, 'fixture0.txt'), 0)
-            enters = b'\n' * (networks + 5)
-            whole = cpu_s([binary('korali-wifi')], detector, enters) - cpu_s([binary('korali-wifi')], empty, b'\n' * 5)
-            per_network[networks] = 1000 * whole / networks
-            table.add('detector CPU per network, %d networks (capture, Enter piped)' % networks, per_network[networks])
-        table.add('  per network at 10,000 over per network at 1,000 (linear: 1)', per_network[10000] / per_network[1000],
-                  unit='')
+        detector(table, binary('korali-wifi'), lambda **extra: environment(build, work, **extra), work)
 
     for label, name in (('200', 'networkList/200_access_points/real_time'),
                         ('2000', 'networkList/2000_access_points/real_time')):

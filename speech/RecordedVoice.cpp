@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -81,7 +81,7 @@ std::string clipName(std::string word, bool lastFeminine) {
 
 // The clip's sound behind its 44-byte header; a longer clip than the image holds is cut.
 std::string readWordClip(const std::string& name) {
-  const std::optional<std::string> file = platform::readWholeFile(folders.letters + name + ".wav");
+  const std::shared_ptr<const std::string> file = platform::readKeptFile(folders.letters + name + ".wav");
   if (!file || file->size() <= kHeader) return {};
   return file->substr(kHeader, kWordRoom);
 }

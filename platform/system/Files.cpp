@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -275,13 +276,17 @@ std::int64_t presentTick() {
 
 struct KeptFile {
   Stamp stamp;
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
 };
 
 // The files read so far, by host path, while they stay as they were: the settings file is
 // read for every setting, and this keeps that from opening it each time.
 std::mutex keptMutex;
 std::map<std::string, KeptFile> kept;
+
+// While a round is open, the files read in it by system path (FileReadRound).
+int roundDepth = 0;
+std::map<std::string, std::shared_ptr<const std::string>, std::less<>> readThisRound;
 
 std::optional<std::string> readFromDisk(const std::string& path) {
   std::error_code error;
@@ -300,27 +305,50 @@ std::optional<std::string> readFromDisk(const std::string& path) {
 void forgetKeptFiles() {
   std::lock_guard lock(keptMutex);
   kept.clear();
+  readThisRound.clear();
 }
 
 }  // namespace
 
-std::optional<std::string> readWholeFile(std::string_view systemPath) {
+FileReadRound::FileReadRound() {
+  std::lock_guard lock(keptMutex);
+  if (roundDepth++ == 0) readThisRound.clear();
+}
+
+FileReadRound::~FileReadRound() {
+  std::lock_guard lock(keptMutex);
+  if (--roundDepth == 0) readThisRound.clear();
+}
+
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  std::lock_guard lock(keptMutex);
+  if (const auto found = readThisRound.find(systemPath); found != readThisRound.end()) return found->second;
   // A file spelled as asked is the usual case, and its status tells both that and its stamp.
   const std::string spelled = hostPathAsSpelled(systemPath);
-  std::lock_guard lock(keptMutex);
   const std::int64_t tick = presentTick();
   std::optional<Stamp> before = stampOf(spelled);
   const std::string hostFile = before ? spelled : hostPath(systemPath);
   if (!before) before = stampOf(hostFile);
   const auto found = kept.find(hostFile);
-  if (found != kept.end() && before && found->second.stamp == *before) return found->second.bytes;
-  if (found != kept.end()) kept.erase(found);
-  std::optional<std::string> bytes = readFromDisk(realPathOf(hostFile));
-  // Kept only when nothing changed it during the read, and no later write can share its stamp.
-  if (bytes && before && before->changed < tick && stampOf(hostFile) == before) {
-    kept.emplace(hostFile, KeptFile{*before, *bytes});
+  std::shared_ptr<const std::string> bytes;
+  if (found != kept.end() && before && found->second.stamp == *before) {
+    bytes = found->second.bytes;
+  } else {
+    if (found != kept.end()) kept.erase(found);
+    std::optional<std::string> read = readFromDisk(realPathOf(hostFile));
+    if (!read) return nullptr;
+    bytes = std::make_shared<const std::string>(std::move(*read));
+    // Kept only when nothing changed it during the read, and no later write can share its stamp.
+    if (before && before->changed < tick && stampOf(hostFile) == before) kept.emplace(hostFile, KeptFile{*before, bytes});
   }
+  if (roundDepth > 0) readThisRound.emplace(systemPath, bytes);
   return bytes;
+}
+
+std::optional<std::string> readWholeFile(std::string_view systemPath) {
+  const std::shared_ptr<const std::string> bytes = readKeptFile(systemPath);
+  if (!bytes) return std::nullopt;
+  return *bytes;
 }
 
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {

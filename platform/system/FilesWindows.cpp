@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/system/Files.h"
@@ -121,6 +122,15 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
     bytes.append(chunk, count);
   }
   return std::nullopt;
+}
+
+// Nothing is kept here, so a round has nothing to share.
+FileReadRound::FileReadRound() = default;
+FileReadRound::~FileReadRound() = default;
+
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  std::optional<std::string> bytes = readWholeFile(systemPath);
+  return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
 }
 
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {

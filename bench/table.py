@@ -10,6 +10,7 @@ of BUILD.
 
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -153,13 +154,29 @@ def voice_share(command, env, stdin, work):
     return voice / whole if whole else None
 
 
+def write_cpu_s(path, size):
+    """The CPU that writing size bytes to a new file in 128 KB pieces costs (the kernel's part of
+    the capture: the same amount, in the pieces the capture writes)."""
+    piece = b'\x80' * (128 * 1024)
+    before = resource.getrusage(resource.RUSAGE_SELF)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    for _ in range(size // len(piece)):
+        os.write(fd, piece)
+    os.close(fd)
+    after = resource.getrusage(resource.RUSAGE_SELF)
+    os.remove(path)
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
+
+
 def detector(table, program, environment, work):
     """CPU per network of the detector over fixtures of 1,000 and 10,000 networks, Enter piped:
     speech captured to a WAV, and to the null device; the share of the built-in voice's
-    synthesis in it, and the detector's own work without it."""
+    synthesis in the first, the detector's own work without it, and the kernel's part in writing
+    the capture (measured as a write of as many bytes)."""
     wav = os.path.join(work, 'detector.wav')
     empty = os.path.join(work, 'fixture0.txt')
     fixture(empty, 0)
+    captured = {}  # bytes captured, by number of networks
 
     def cpu_per_network(networks, audio):
         path = os.path.join(work, 'fixture%d.txt' % networks)
@@ -171,20 +188,29 @@ def detector(table, program, environment, work):
                 os.remove(wav)  # a run that truncates the last one's file would pay for that too
             runs.append(cpu_s([program], environment(KORALI_WLAN='file:' + wlan, KORALI_AUDIO=audio),
                               b'\n' * (count + 5)))
+            if count and os.path.exists(wav):
+                captured[count] = os.path.getsize(wav)
         return 1000 * (runs[0] - runs[1]) / networks
 
     capture = 'wav:' + wav
-    per_network = {networks: cpu_per_network(networks, capture) for networks in (1000, 10000)}
-    for networks, ms in per_network.items():
-        table.add('detector CPU per network, %d networks (capture, Enter piped)' % networks, ms)
-    table.add('  per network at 10,000 over per network at 1,000 (linear: 1)', per_network[10000] / per_network[1000],
-              unit='')
+    totals = {}
+    for audio, label in ((capture, 'capture'), ('null', 'null device')):
+        per_network = {networks: cpu_per_network(networks, audio) for networks in (1000, 10000)}
+        for networks, ms in per_network.items():
+            table.add('detector CPU per network, %d networks (Enter piped, %s)' % (networks, label), ms)
+        table.add('  per network at 10,000 over per network at 1,000 (linear: 1)',
+                  per_network[10000] / per_network[1000], unit='')
+        totals[audio] = per_network[10000]
     share = voice_share([program], environment(KORALI_WLAN='file:' + os.path.join(work, 'fixture10000.txt'),
                                                KORALI_AUDIO=capture), b'\n' * 10005, work)
-    total = per_network[10000]
-    table.add("  of it, the built-in voice's synthesis (perf)", share and share * total)
-    table.add("  the detector's own work, without the synthesis", share and (1 - share) * total)
-    table.add('detector CPU per network, 10000 networks (null sound device)', cpu_per_network(10000, 'null'))
+    total = totals[capture]
+    synthesis = share and share * total
+    table.add("of 10000 networks' capture: the built-in voice's synthesis (perf)", synthesis)
+    table.add("  the detector's own work (the rest)", share and total - synthesis)
+    size = captured[10000]
+    writing = 1000 * write_cpu_s(os.path.join(work, 'written.bin'), size) / 10000
+    table.add('  of that, writing as many bytes to a file (%.0f KB a network)' % (size / 10000 / 1024), writing)
+    table.add("  the detector's own work without that writing", share and total - synthesis - writing)
 
 
 def main():

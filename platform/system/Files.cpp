@@ -16,6 +16,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/system/FileRound.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RewriteJournal.h"
@@ -284,10 +285,6 @@ struct KeptFile {
 std::mutex keptMutex;
 std::map<std::string, KeptFile> kept;
 
-// While a round is open, the files read in it by system path (FileReadRound).
-int roundDepth = 0;
-std::map<std::string, std::shared_ptr<const std::string>, std::less<>> readThisRound;
-
 std::optional<std::string> readFromDisk(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
@@ -305,24 +302,14 @@ std::optional<std::string> readFromDisk(const std::string& path) {
 void forgetKeptFiles() {
   std::lock_guard lock(keptMutex);
   kept.clear();
-  readThisRound.clear();
+  forgetRoundReads();
 }
 
 }  // namespace
 
-FileReadRound::FileReadRound() {
-  std::lock_guard lock(keptMutex);
-  if (roundDepth++ == 0) readThisRound.clear();
-}
-
-FileReadRound::~FileReadRound() {
-  std::lock_guard lock(keptMutex);
-  if (--roundDepth == 0) readThisRound.clear();
-}
-
 std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  if (std::shared_ptr<const std::string> shared = readInRound(systemPath)) return shared;
   std::lock_guard lock(keptMutex);
-  if (const auto found = readThisRound.find(systemPath); found != readThisRound.end()) return found->second;
   // A file spelled as asked is the usual case, and its status tells both that and its stamp.
   const std::string spelled = hostPathAsSpelled(systemPath);
   const std::int64_t tick = presentTick();
@@ -341,7 +328,7 @@ std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
     // Kept only when nothing changed it during the read, and no later write can share its stamp.
     if (before && before->changed < tick && stampOf(hostFile) == before) kept.emplace(hostFile, KeptFile{*before, bytes});
   }
-  if (roundDepth > 0) readThisRound.emplace(systemPath, bytes);
+  keepForRound(systemPath, bytes);
   return bytes;
 }
 

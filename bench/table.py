@@ -64,10 +64,11 @@ def wall_ms(command, env, stdin=b''):
 
 
 def cpu_s(command, env, stdin=b''):
-    done = subprocess.run(['/usr/bin/time', '-f', '%U %S'] + command, env=env, input=stdin,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    user, system = done.stderr.decode().strip().splitlines()[-1].split()
-    return float(user) + float(system)
+    """The user and system CPU of the command, to the microsecond (time(1) counts hundredths)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, env=env, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
 
 
 def samples(path):
@@ -169,28 +170,32 @@ def write_cpu_s(path, size):
 
 
 def detector(table, program, environment, work):
-    """CPU per network of the detector over fixtures of 1,000 and 10,000 networks, Enter piped:
-    speech captured to a WAV, and to the null device; the share of the built-in voice's
-    synthesis in the first, the detector's own work without it, and the kernel's part in writing
-    the capture (measured as a write of as many bytes)."""
+    """CPU per network of the detector over fixtures of 1,000 and 10,000 networks, Enter piped,
+    with speech captured to a WAV and with the null device (each the least of three runs, less
+    a run without networks); of the 10,000 with the capture, the built-in voice's synthesis, the
+    detector's own work, the capture's part in it and the kernel's part in that (a write of as
+    many bytes)."""
     wav = os.path.join(work, 'detector.wav')
     empty = os.path.join(work, 'fixture0.txt')
     fixture(empty, 0)
     captured = {}  # bytes captured, by number of networks
 
-    def cpu_per_network(networks, audio):
-        path = os.path.join(work, 'fixture%d.txt' % networks)
-        if not os.path.exists(path):
-            fixture(path, networks)
+    def cpu_of(wlan, count, audio):
         runs = []
-        for wlan, count in ((path, networks), (empty, 0)):
+        for _ in range(3):
             if os.path.exists(wav):
                 os.remove(wav)  # a run that truncates the last one's file would pay for that too
             runs.append(cpu_s([program], environment(KORALI_WLAN='file:' + wlan, KORALI_AUDIO=audio),
                               b'\n' * (count + 5)))
             if count and os.path.exists(wav):
                 captured[count] = os.path.getsize(wav)
-        return 1000 * (runs[0] - runs[1]) / networks
+        return min(runs)
+
+    def cpu_per_network(networks, audio):
+        path = os.path.join(work, 'fixture%d.txt' % networks)
+        if not os.path.exists(path):
+            fixture(path, networks)
+        return 1000 * (cpu_of(path, networks, audio) - cpu_of(empty, 0, audio)) / networks
 
     capture = 'wav:' + wav
     totals = {}
@@ -201,16 +206,24 @@ def detector(table, program, environment, work):
         table.add('  per network at 10,000 over per network at 1,000 (linear: 1)',
                   per_network[10000] / per_network[1000], unit='')
         totals[audio] = per_network[10000]
+        if audio == capture:
+            # Networks from 1,000 on have longer numbers to say ("mil e ..."): more speech each.
+            table.add('  sound per network at 10,000 over per network at 1,000', captured[10000] / 10000 /
+                      (captured[1000] / 1000), unit='')
+    if os.path.exists(wav):
+        os.remove(wav)
+    size = captured[10000]
+    writing = 1000 * write_cpu_s(os.path.join(work, 'written.bin'), size) / 10000
     share = voice_share([program], environment(KORALI_WLAN='file:' + os.path.join(work, 'fixture10000.txt'),
                                                KORALI_AUDIO=capture), b'\n' * 10005, work)
     total = totals[capture]
     synthesis = share and share * total
+    capturing = totals[capture] - totals['null']
     table.add("of 10000 networks' capture: the built-in voice's synthesis (perf)", synthesis)
     table.add("  the detector's own work (the rest)", share and total - synthesis)
-    size = captured[10000]
-    writing = 1000 * write_cpu_s(os.path.join(work, 'written.bin'), size) / 10000
-    table.add('  of that, writing as many bytes to a file (%.0f KB a network)' % (size / 10000 / 1024), writing)
-    table.add("  the detector's own work without that writing", share and total - synthesis - writing)
+    table.add('  of that, the capture to the file (capture less null device)', capturing)
+    table.add('  of that, the kernel writing as many bytes (%.0f KB a network)' % (size / 10000 / 1024), writing)
+    table.add("  the detector's own work without the capture", share and total - synthesis - capturing)
 
 
 def main():

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -234,7 +235,8 @@ TEST_F(Capture, BuffersAcrossManyWritesArriveWholeAndInOrder) {
     expected.insert(expected.end(), buffers[i].begin(), buffers[i].end());
     if (i == 20) {
       resetAudioDevice(device);
-      EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, expected, {}, 1)) << "after a reset";
+      // Only its size here: a read of the whole file between two buffers could stand for a pause.
+      EXPECT_EQ(std::filesystem::file_size(path("out.wav")), 44 + expected.size()) << "after a reset";
     }
   }
   closeAudioDevice(device);

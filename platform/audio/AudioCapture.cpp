@@ -6,6 +6,12 @@
 // second, so that a file read while the program runs, or left by a killed one, is nearly whole.
 // The bytes go to disk in pieces of 128 KB (and with each header): a detector run captures
 // over 100 KB for every network, and a write for each buffer cost more than all else it did.
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +33,24 @@ constexpr auto kShortestPause = std::chrono::milliseconds(30);
 constexpr auto kLongestPause = std::chrono::seconds(5);
 constexpr auto kHeaderInterval = std::chrono::seconds(1);
 constexpr std::size_t kWritePiece = 128 * 1024;
+constexpr long long kReserve = 16 << 20;
+
+#ifdef __linux__
+// The file's blocks are taken 16 MB at a time, ahead of its bytes: the file system otherwise
+// finds room for every page as it is written, which cost about as much as the copying. Those
+// not filled are given back when the file ends (a killed program leaves them to the file,
+// beyond its end, where no reader sees them).
+void reserveBlocks(std::FILE* file, long long from, long long length) {
+  (void)::fallocate(::fileno(file), FALLOC_FL_KEEP_SIZE, from, length);
+}
+void releaseUnfilledBlocks(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0) (void)::ftruncate(::fileno(file), info.st_size);
+}
+#else
+void reserveBlocks(std::FILE*, long long, long long) {}
+void releaseUnfilledBlocks(std::FILE*) {}
+#endif
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -61,6 +85,7 @@ class CaptureFile {
     ++number_;
     format_ = format;
     dataBytes_ = 0;
+    reserved_ = 0;
     pending_.clear();
     pending_.reserve(kWritePiece);
     idleSince_.reset();  // a new file begins with its first sound
@@ -134,6 +159,8 @@ class CaptureFile {
 
   void writePending() {
     if (pending_.empty()) return;
+    const long long end = 44 + static_cast<long long>(dataBytes_) + static_cast<long long>(pending_.size());
+    for (; reserved_ < end; reserved_ += kReserve) reserveBlocks(file_, reserved_, kReserve);
     dataBytes_ += static_cast<std::uint32_t>(std::fwrite(pending_.data(), 1, pending_.size(), file_));
     pending_.clear();
   }
@@ -141,6 +168,7 @@ class CaptureFile {
   void close() {
     if (!file_) return;
     writeHeader();
+    releaseUnfilledBlocks(file_);
     std::fclose(file_);
     file_ = nullptr;
   }
@@ -150,6 +178,7 @@ class CaptureFile {
   AudioFormat format_;
   std::uint32_t dataBytes_ = 0;  // on disk, after the header
   std::vector<std::uint8_t> pending_;  // the bytes after those, not yet written
+  long long reserved_ = 0;  // the file's blocks taken up to this offset
   int number_ = 0;
   std::optional<Clock::time_point> idleSince_;
   Clock::time_point headerWritten_;

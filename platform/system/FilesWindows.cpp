@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/system/Files.h"
+#include "platform/system/FileRound.h"
 #include "platform/system/Paths.h"
 
 namespace korali::platform {
@@ -123,7 +125,18 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
   return std::nullopt;
 }
 
+// Nothing is kept here but what a round shares.
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  if (std::shared_ptr<const std::string> shared = readInRound(systemPath)) return shared;
+  std::optional<std::string> read = readWholeFile(systemPath);
+  if (!read) return nullptr;
+  auto bytes = std::make_shared<const std::string>(std::move(*read));
+  keepForRound(systemPath, bytes);
+  return bytes;
+}
+
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
+  forgetRoundReads();  // what this write changes is read anew
   const std::string path = hostPath(systemPath);
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -197,7 +197,7 @@ TEST_F(SoundPath, ATextBeginsWithItsFirstSoundAndPhoLinesKeepTheirOpeningSilence
 }
 
 TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
-  const std::string init = "init " + drive_.file("lumira/sabiatts") + "/br4";
+  const std::string init = "init " + (sabiatts() / "br4").string();
   for (const char* failing : {"FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ"}) {
     ASSERT_TRUE(this->init());
     korali::testing::setEnvironment(failing, "k");
@@ -261,16 +261,19 @@ TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
       {"another name, and a start that fails",
        [&] {
          ttsSetOutputFile(drive_.file("notes.txt"));
-         std::filesystem::remove(sabiatts() / korali::testing::synthesizerFileName());
+         // Moved away, not removed: Windows keeps a loaded library's file.
+         std::filesystem::rename(sabiatts() / korali::testing::synthesizerFileName(), drive_.file("moved"));
        },
        true, "notes.txt"},
       {"no name", [] { ttsSetOutputFile(""); }, false, "notes.txt"},
+#ifndef _WIN32  // Windows lets no other file take the name of one that is open
       {"the name taken by another file",
        [&] {
          drive_.write("spare.txt", "notas");
          std::filesystem::rename(drive_.file("spare.txt"), drive_.file("out.wav"));
        },
        false, "out.wav"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +338,7 @@ TEST_F(SoundPath, ATextTheWaveFileCannotTakeFails) {
 // The player may be sounding something else (a clip) while the TTS writes its file.
 TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
   korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");  // plays at real-time pace
-  ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
+  ASSERT_TRUE(platform::testing::selectAudioBackend(platform::testing::kSystemSound));
   ttsSetOutputFile(drive_.file("out.wav"));
   ASSERT_TRUE(init());
   std::vector<unsigned char> clip(44 + 5 * 11025, 128);  // five seconds

@@ -67,8 +67,10 @@ class TtsThroughTheFrontDoor : public testing::StartedVoice {
     const fs::path sabiatts = fs::path(voice.hostFile("c")) / "lumira" / "sabiatts";
     tts::testing::installLibrary(voice.hostFile("c"), "fake_mbrola");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {
-      fs::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, sabiatts / (std::string("portug") + ext),
-                    fs::copy_options::overwrite_existing);
+      // Removed first: MinGW's copy_file does not write over a file.
+      const fs::path to = sabiatts / (std::string("portug") + ext);
+      fs::remove(to);
+      fs::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, to);
     }
     testing::writeFileAt(sabiatts / "br4", "voice");
   }

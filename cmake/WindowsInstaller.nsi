@@ -48,7 +48,11 @@ BrandingText "${PRODUCT} ${VERSION}"
 !insertmacro MUI_LANGUAGE "PortugueseBR"
 
 Function .onInit
+  ; The mode's own folder replaces $INSTDIR, which /D= may have set already.
+  StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_INIT
+  StrCmp $0 "" +2
+  StrCpy $INSTDIR $0
 FunctionEnd
 
 Function un.onInit

@@ -5,11 +5,6 @@
 
 namespace {
 
-constexpr std::string_view kWlanEnvironment =
-    "  KORALI_WLAN            nm (o NetworkManager), file:ARQUIVO (redes descritas num arquivo,\n"
-    "                         para testes e demonstrações) ou none (padrão: nm)\n"
-    "  KORALI_WLAN_TIMEOUT    segundos de espera por uma conexão (de 1 a 600; padrão: 45)\n";
-
 const korali::ProgramHelp kHelp{
     "korali-wifi",
     "",
@@ -29,7 +24,7 @@ const korali::ProgramHelp kHelp{
     "            repete a porcentagem, Esc termina e diz o melhor sinal\n"
     "  H ou F1   diz estas teclas\n",
     "",
-    {korali::kConsoleEnvironment, kWlanEnvironment, korali::kSettingsEnvironment},
+    {korali::kConsoleEnvironment, korali::kWlanEnvironment, korali::kSettingsEnvironment},
     "  1  a voz embutida não pôde começar\n"
     "  3  o serviço de Wi-Fi não está disponível ou não listou as interfaces\n"};
 

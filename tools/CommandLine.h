@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/EnvironmentHelp.h"
 #include "tools/ExitCodes.h"
 
 namespace korali {
@@ -22,22 +23,10 @@ struct ProgramHelp {
   std::string_view exitCodes;    // beyond 0 and 2, which every program has
 };
 
-// Environment blocks shared by the programs' help texts.
-inline constexpr std::string_view kSettingsEnvironment =
-    "  XDG_CONFIG_HOME, HOME  a configuração fica em $XDG_CONFIG_HOME/Korali/Korali.ini\n"
-    "                         (sem XDG_CONFIG_HOME, em $HOME/.config/Korali/Korali.ini)\n"
-    "  XDG_STATE_HOME         a cópia de segurança de uma configuração regravada no lugar\n"
-    "                         fica em $XDG_STATE_HOME/Korali (sem XDG_STATE_HOME, em\n"
-    "                         $HOME/.local/state/Korali)\n"
-    "  KORALI_DATA_ROOT       a raiz dos dados, que faz as vezes do drive C: (padrão:\n"
-    "                         <pasta do programa>/../share/korali)\n"
-    "  KORALI_DRIVE_X         a pasta que faz as vezes do drive X: (X é a letra do drive)\n"
-    "  KORALI_WINDOWS_DIR     a pasta do Windows, com a cópia antiga do Korali.ini (padrão: /etc)\n";
-inline constexpr std::string_view kConsoleEnvironment =
-    "  KORALI_CONSOLE         sdl, terminal ou headless (padrão: a janela quando há tela, o\n"
-    "                         terminal quando entrada e saída são um terminal, senão headless)\n"
-    "  KORALI_AUDIO           sdl, null ou wav:ARQUIVO (grava num arquivo WAV o que se ouviria,\n"
-    "                         pausas incluídas; padrão: sdl, ou null sem placa de som)\n";
+// Environment blocks shared by the programs' help texts: each system's own variables.
+inline constexpr std::string_view kSettingsEnvironment = platform::kSettingsEnvironmentHelp;
+inline constexpr std::string_view kConsoleEnvironment = platform::kConsoleEnvironmentHelp;
+inline constexpr std::string_view kWlanEnvironment = platform::kWlanEnvironmentHelp;
 
 struct KnownOption {
   std::string_view name;  // --factors

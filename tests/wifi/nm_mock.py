@@ -12,6 +12,7 @@ answered by a line "OK" once done.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -188,6 +189,8 @@ def serve(s):
 def main():
     scenario, logfile = sys.argv[1], sys.argv[2]
     DBusTestCase.start_system_bus()
+    # The bus's configuration folder: dbusmock's own tear-down forgets it and leaves it in /tmp.
+    datadir = os.path.dirname(DBusTestCase.get_services_dir(system_bus=True))
     mock = None
     try:
         if scenario != 'bare':
@@ -206,6 +209,7 @@ def main():
             mock.terminate()
             mock.wait()
         DBusTestCase.tearDownClass()
+        shutil.rmtree(datadir, ignore_errors=True)
 
 
 if __name__ == '__main__':

@@ -13,6 +13,10 @@ SetCompressor /SOLID lzma
 !define UNINSTALLER "desinstalar.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KoraliWifi"
 !define SHORTCUTS "$SMPROGRAMS\${PRODUCT}"
+; The settings program completes a user's Korali.ini with the voice's folders, as the Linux
+; set-up does, keeping every value the user wrote; it makes the user's settings folder, which
+; the programs need to keep their settings and nothing else makes on Windows.
+!define SETTINGS_ARGUMENTS '--add TRADUTOR dirLetras "c:\lumira\som\letras" --add TRADUTOR DIRDIFONES "c:\lumira\som\difones"'
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -67,10 +71,11 @@ Section
   SetOutPath "$INSTDIR\bin"
   CreateDirectory "${SHORTCUTS}"
   CreateShortcut "${SHORTCUTS}\${PRODUCT}.lnk" "$INSTDIR\bin\korali-wifi.exe"
-  ; The settings program completes the user's Korali.ini with the voice's folders, as the Linux
-  ; set-up does, keeping every value the user wrote.
   CreateShortcut "${SHORTCUTS}\Completar as configurações do ${PRODUCT}.lnk" "$INSTDIR\bin\korali-settings.exe" \
-    '--add TRADUTOR dirLetras "c:\lumira\som\letras" --add TRADUTOR DIRDIFONES "c:\lumira\som\difones"'
+    '${SETTINGS_ARGUMENTS}'
+  ; For the user installing now; every other user has the shortcut.
+  nsExec::Exec '"$INSTDIR\bin\korali-settings.exe" ${SETTINGS_ARGUMENTS}'
+  Pop $0
   CreateShortcut "${SHORTCUTS}\Leia-me do ${PRODUCT}.lnk" "$INSTDIR\LEIA-ME.txt"
 
   ; The uninstaller is told the mode it was installed in: both may be there, one each.

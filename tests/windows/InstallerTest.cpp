@@ -1,7 +1,8 @@
 // The Windows installer as a user runs it, silently, under Wine, for every user and for one: the
-// zip's files in the folder asked for, the Start menu's shortcuts and the entry in the system's
-// list of programs; the installed detector reports the example as the zip's does; the uninstaller
-// that entry names removes all it installed and keeps the user's Korali.ini.
+// zip's files in the folder asked for, the Start menu's shortcuts, the entry in the system's list
+// of programs, and the installing user's Korali.ini completed (made, with its folder, when there
+// was none); the installed detector reports the example as the zip's does; the uninstaller that
+// entry names removes all it installed and keeps the user's Korali.ini.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,7 +76,6 @@ TEST(WindowsInstaller, InstallsSilentlyReportsAsTheZipAndUninstallsAllButTheSett
   const std::set<std::string> shortcuts = {"Korali Wi-Fi.lnk", "Completar as configurações do Korali Wi-Fi.lnk",
                                            "Leia-me do Korali Wi-Fi.lnk"};
   const UsersSettings settings;
-  writeFileAt(settings.file(), "[KORALI]\r\nMINHA=chave\r\n");
 
   struct Mode {
     const char* option;
@@ -83,15 +83,18 @@ TEST(WindowsInstaller, InstallsSilentlyReportsAsTheZipAndUninstallsAllButTheSett
     const char* hive;
     const char* otherHive;
     const char* startMenuOf;  // the variable that names the Start menu's owner folder
+    const char* settings;     // the user's Korali.ini before; nullptr: not even its folder
   };
-  for (const Mode& mode : {Mode{"/AllUsers", "korali-todos", "HKLM", "HKCU", "ProgramData"},
-                           Mode{"/CurrentUser", "korali-eu", "HKCU", "HKLM", "APPDATA"}}) {
+  for (const Mode& mode : {Mode{"/AllUsers", "korali-todos", "HKLM", "HKCU", "ProgramData", "[KORALI]\r\nMINHA=chave\r\n"},
+                           Mode{"/CurrentUser", "korali-eu", "HKCU", "HKLM", "APPDATA", nullptr}}) {
     SCOPED_TRACE(mode.option);
     const std::string target = std::string("C:\\") + mode.folder + "\\Korali Wi-Fi";
     const fs::path host = linuxPath(target);
     const fs::path startMenu =
         linuxPath(windowsVariable(mode.startMenuOf) + "\\Microsoft\\Windows\\Start Menu\\Programs\\Korali Wi-Fi");
     fs::remove_all(host.parent_path());
+    fs::remove_all(settings.file().parent_path());
+    if (mode.settings) writeFileAt(settings.file(), mode.settings);
 
     const ProgramRun install = runOnWine(windowsPath(setup) + " /S " + mode.option + " /D=" + target);
     ASSERT_EQ(install.exitCode, 0) << install.errors;
@@ -101,12 +104,14 @@ TEST(WindowsInstaller, InstallsSilentlyReportsAsTheZipAndUninstallsAllButTheSett
     EXPECT_EQ(uninstall, "\"" + target + "\\desinstalar.exe\" " + mode.option);
     EXPECT_EQ(uninstallValue(mode.hive, "DisplayName"), "Korali Wi-Fi");
     EXPECT_EQ(uninstallValue(mode.otherHive, "DisplayName"), std::nullopt);
+    const std::string completed = readFileAt(settings.file());
+    EXPECT_NE(completed.find("dirLetras=c:\\lumira\\som\\letras\r\n"), std::string::npos) << completed;
+    if (mode.settings) EXPECT_EQ(completed.rfind(mode.settings, 0), 0u) << completed;
 
     const ProgramRun run = runDetector(host.string());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, fromZip.output);
     const std::string kept = readFileAt(settings.file());
-    EXPECT_NE(kept.find("MINHA=chave"), std::string::npos) << kept;
 
     // The registered command, from a copy outside the folder that waits for its end (_?=),
     // as the uninstaller does by itself from the temporary folder.

@@ -81,8 +81,6 @@ TEST_F(Paths, FoldersOfTheSystem) {
   EXPECT_EQ(windowsFolder(), windows.string());
   testing::unsetEnvironment("KORALI_WINDOWS_DIR");
   EXPECT_EQ(windowsFolder(), "/etc");
-
-  EXPECT_EQ(std::filesystem::path(executablePath()).filename(), "settings_tests");
 }
 
 TEST_F(Paths, HostFoldersComeInAsCodePage1252) {

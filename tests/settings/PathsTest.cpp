@@ -1,4 +1,4 @@
-// Drive C: without its variable: the data root, found beside the programs.
+// The running program, and drive C: without its variable: the data root, found beside the programs.
 #include "platform/system/Paths.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ TEST_F(Paths, DriveCDefaultsToTheDataRoot) {
   EXPECT_EQ(hostPath("c:\\lumira"), (root / "share" / "lumira").string());
   testing::unsetEnvironment("KORALI_DATA_ROOT");
   const std::filesystem::path exe(executablePath());
+  EXPECT_EQ(exe.stem(), "settings_tests");
   EXPECT_EQ(dataRoot(), (exe.parent_path().parent_path() / "share" / "korali").string());
 }
 

@@ -106,7 +106,9 @@ TEST(WindowsInstaller, InstallsSilentlyReportsAsTheZipAndUninstallsAllButTheSett
     EXPECT_EQ(uninstallValue(mode.otherHive, "DisplayName"), std::nullopt);
     const std::string completed = readFileAt(settings.file());
     EXPECT_NE(completed.find("dirLetras=c:\\lumira\\som\\letras\r\n"), std::string::npos) << completed;
-    if (mode.settings) EXPECT_EQ(completed.rfind(mode.settings, 0), 0u) << completed;
+    if (mode.settings) {
+      EXPECT_EQ(completed.rfind(mode.settings, 0), 0u) << completed;
+    }
 
     const ProgramRun run = runDetector(host.string());
     EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -1,8 +1,8 @@
 ; The Windows installer, korali-wifi-1.0-setup.exe (make windows-installer): the zip's staged
 ; files, for every user of the machine in Program Files (an administrator's choice, elevated)
-; or for this user alone in the user's own program folder; Start menu shortcuts; an uninstaller
-; registered with the system's list of programs that removes what was installed and leaves the
-; user's Korali.ini. /S installs silently, per machine when the user may, else per user;
+; or for this user alone in the user's own program folder; the installing user's Korali.ini
+; completed; Start menu shortcuts; an uninstaller registered with the system's list of programs
+; that removes what was installed and leaves the user's Korali.ini. /S installs silently, per machine when the user may, else per user;
 ; /AllUsers or /CurrentUser chooses, /D=FOLDER (last) puts it elsewhere.
 ; makensis -INPUTCHARSET UTF8 -DSTAGE=... -DFILES=... -DOUTFILE=... (WindowsInstaller.cmake).
 Unicode true

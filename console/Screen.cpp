@@ -60,6 +60,11 @@ void blankRow(int r) {
   std::memset(rowAttrs(r), static_cast<char>(settings.textAttribute), kColumns);
 }
 
+// What other programs may read of the window (platform::setScreenTextSource).
+std::string_view wholeScreen() {
+  return allocated ? std::string_view(screenChars.data(), screenChars.size()) : std::string_view();
+}
+
 void measureCell() {
   const platform::TextMetrics metrics = platform::textMetrics();
   cell.width = metrics.averageCharWidth;
@@ -133,6 +138,7 @@ void setTextOriginOffset(int pixels) { originOffset = pixels; }
 void allocateScreen() {
   for (int r = 0; r < kRows; ++r) blankRow(r);
   allocated = true;
+  platform::setScreenTextSource(wholeScreen);
 }
 
 void freeScreen() { allocated = false; }

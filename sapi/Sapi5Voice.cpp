@@ -64,6 +64,7 @@ std::string whyNoService() {
     case speechd::Failure::NoDaemon: return aboutTheService("não está rodando e não pôde ser iniciado");
     case speechd::Failure::Hung: return aboutTheService("não responde");
     case speechd::Failure::Gone: return aboutTheService("foi encerrado");
+    case speechd::Failure::Failed: return aboutTheService("falhou ao falar");
     case speechd::Failure::None: break;
   }
   return aboutTheService("recusou o pedido");
@@ -83,10 +84,11 @@ InstanceState& stateOf(const Sapi5Instance& instance) {
 bool isBrazilian(const speechd::Voice& v) { return platform::equalsIgnoringCase(v.language, "pt-BR"); }
 
 // The installed voices as numbered for the user: each voice's own sound only, Brazilian
-// Portuguese ones first. Listing takes seconds, so it is done once per run and only when a
-// voice other than the first is asked for.
+// Portuguese ones first. Listing takes seconds, so it is done once per connection and only
+// when a voice other than the first is asked for.
+std::optional<std::vector<speechd::Voice>> listed;
+
 const std::vector<speechd::Voice>& installedVoices() {
-  static std::optional<std::vector<speechd::Voice>> listed;
   if (!listed) {
     listed.emplace();
     for (auto& v : speechd::voices()) {
@@ -97,23 +99,24 @@ const std::vector<speechd::Voice>& installedVoices() {
   return *listed;
 }
 
+bool selectListed(int voice, std::string& name) {
+  const speechd::Voice& chosen = installedVoices()[static_cast<std::size_t>(voice - 1)];
+  name = chosen.name;
+  return speechd::setLanguage(chosen.language) && speechd::setVoice(name);
+}
+
 // Voice 1 is the service's own voice for Brazilian Portuguese, which is what the list puts
-// first, so the common choice needs no listing. False when another voice was asked for and
-// none is installed.
+// first, so the common choice needs no listing; without such a voice it is the first one
+// installed. False when none is installed.
 bool selectVoice(int& voice, int& rate, std::string& name) {
   if (voice != 1) {
     const auto& all = installedVoices();
     if (all.empty()) return false;
-    if (voice < 1 || voice > static_cast<int>(all.size())) {
-      voice = 1;
-      rate = 0;
-    } else {
-      name = all[static_cast<std::size_t>(voice - 1)].name;
-      return speechd::setLanguage(all[static_cast<std::size_t>(voice - 1)].language) &&
-             speechd::setVoice(name);
-    }
+    if (voice <= static_cast<int>(all.size())) return selectListed(voice, name);
+    voice = 1;  // out of range: the first voice, at the normal rate
+    rate = 0;
   }
-  return speechd::setLanguage("pt-BR");
+  return speechd::setLanguage("pt-BR") || (!installedVoices().empty() && selectListed(1, name));
 }
 
 // A voice no longer heard: our texts still queued are cancelled, so that none sounds later
@@ -137,7 +140,8 @@ bool sapi5Start(const Sapi5Instance& instance, int voice, int rate, int, const s
     s.trouble = aboutTheService("não grava a fala em arquivo");
     return false;
   }
-  if (!speechd::open(onEvent)) return loseService(s);
+  if (!speechd::isOpen()) listed.reset();  // voices may have come or gone since
+  if (!speechd::open(onEvent, instance.voiceClass)) return loseService(s);
   if (voice < 1) {
     voice = 1;  // out of range: the first voice, at the normal rate
     rate = 0;

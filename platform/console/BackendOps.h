@@ -50,6 +50,7 @@ bool sdlDisplayAvailable();  // a display to open a window on, without starting 
 #endif
 
 WindowHandle currentWindow();  // 0 while no window exists
+std::string_view screenText();  // what the console's source gives; empty without one
 // The backend lost its image: everything is invalid and WM_PAINT is posted.
 void invalidateAndPostPaint();
 

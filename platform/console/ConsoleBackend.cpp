@@ -20,6 +20,7 @@ WindowHandle lastHandle = 0;
 int windowsCreated = 0;
 std::string title;
 bool invalid = false;
+ScreenTextSource screenTextSource = nullptr;
 
 #ifdef _WIN32
 constexpr const char* kBackendNames = "gdi or headless";
@@ -84,6 +85,9 @@ void stopConsoleBackend() {
 }
 
 WindowHandle currentWindow() { return window; }
+
+void setScreenTextSource(ScreenTextSource source) { screenTextSource = source; }
+std::string_view screenText() { return screenTextSource ? screenTextSource() : std::string_view(); }
 
 void invalidateAndPostPaint() {
   invalid = true;

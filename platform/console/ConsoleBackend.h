@@ -134,4 +134,11 @@ void setHeadlessClipboard(std::string_view utf8);
 // pixels. For tests of what was drawn.
 long windowPixel(int x, int y);
 
+// The text of the window's cells, for programs that read the window rather than its pixels:
+// the console hands over a function that gives its screen, rows of 80 code page 1252
+// characters one after another (empty while there is none). The GDI window gives it to another
+// program that asks with the registered message "KoraliScreenText" (see GdiBackend.cpp).
+using ScreenTextSource = std::string_view (*)();
+void setScreenTextSource(ScreenTextSource source);
+
 }  // namespace korali::platform

@@ -2,6 +2,10 @@
 // memory bitmap of the client area's size, drawn with the console font and copied to the
 // screen when drawing ends and at WM_PAINT. The window procedure turns the window's messages
 // into posted console messages; the caret is the system's, which magnifiers follow.
+// Another program may ask for the text of the cells with the registered message
+// "KoraliScreenText", wParam its own window: the answer is a WM_COPYDATA sent to that window
+// (dwData 'KSCR') with the console's screen, 25 rows of 80 code page 1252 characters. Tests
+// read the real window this way, where its pixels would depend on the fonts at hand.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +22,9 @@ namespace korali::platform {
 namespace {
 
 constexpr const char* kClassName = "KaWinCrt";
+constexpr ULONG_PTR kScreenTextTag = 0x4B534352;  // 'KSCR'
+
+UINT screenTextMessage = 0;
 
 HWND window = nullptr;
 HANDLE wakeEvent = nullptr;
@@ -208,8 +215,20 @@ void paint() {
   EndPaint(window, &ps);
 }
 
+// Sent, not posted: the text must stay put until the asker has copied it. A hung asker does
+// not hold the console for long.
+LRESULT sendScreenText(HWND asker) {
+  const std::string_view text = screenText();
+  if (text.empty() || !IsWindow(asker)) return 0;
+  COPYDATASTRUCT data{kScreenTextTag, static_cast<DWORD>(text.size()), const_cast<char*>(text.data())};
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(&data),
+                             SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+}
+
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd != window) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (message == screenTextMessage && message != 0) return sendScreenText(reinterpret_cast<HWND>(wParam));
   switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -302,6 +321,7 @@ bool start() {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = kClassName;
   if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  screenTextMessage = RegisterWindowMessageA("KoraliScreenText");
   if (!canOpenWindows()) return false;
   if (!wakeEvent) wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!wakeEvent) return false;

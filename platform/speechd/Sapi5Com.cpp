@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/speechd/Sapi5Objects.h"
 #include "platform/speechd/SpeechDispatcher.h"
 
 namespace korali::platform::speechd {
@@ -24,11 +25,19 @@ constexpr int kSapiRateSteps = 10;  // ISpVoice::SetRate takes -10 ... 10
 ISpVoice* voice = nullptr;
 std::atomic<Listener> listener{nullptr};
 Failure lastFailure = Failure::None;
+bool failed = false;  // the voice answered an error that was not the text's
 bool comStarted = false;
 HANDLE stopEvents = nullptr;
 std::thread eventReader;
 std::mutex streamsMutex;
 std::set<std::size_t> speaking;  // streams handed over and not yet ended or cancelled
+ObjectFactory objectFactory = nullptr;
+
+HRESULT createVoice(REFCLSID classId) {
+  void** out = reinterpret_cast<void**>(&voice);
+  if (objectFactory) return objectFactory(classId, IID_ISpVoice, out);
+  return CoCreateInstance(classId, nullptr, CLSCTX_ALL, IID_ISpVoice, out);
+}
 
 template <typename T>
 class ComPtr {
@@ -94,15 +103,27 @@ void readEvents() {
   CoUninitialize();
 }
 
-// Each voice token: its "Name" and "Language" attributes (the language a hexadecimal LCID,
-// its first when several), called with the token until the callback says stop.
+// An error other than a refused argument is the voice's own: it will fail every text alike.
+bool succeeded(HRESULT result) {
+  if (SUCCEEDED(result)) return true;
+  if (result != E_INVALIDARG) {
+    failed = true;
+    lastFailure = Failure::Failed;
+  }
+  return false;
+}
+
+// Each voice token of the voice's own runtime (the category of its current voice: each
+// runtime keeps its voices apart): its "Name" and "Language" attributes (the language a
+// hexadecimal LCID, its first when several), called with the token until the callback says
+// stop.
 template <typename Visit>
 void forEachVoiceToken(Visit visit) {
+  ComPtr<ISpObjectToken> current;
   ComPtr<ISpObjectTokenCategory> category;
   ComPtr<IEnumSpObjectTokens> tokens;
-  if (FAILED(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL, IID_ISpObjectTokenCategory,
-                              reinterpret_cast<void**>(category.out()))) ||
-      FAILED(category->SetId(SPCAT_VOICES, FALSE)) || FAILED(category->EnumTokens(nullptr, nullptr, tokens.out()))) {
+  if (FAILED(voice->GetVoice(current.out())) || FAILED(current->GetCategory(category.out())) ||
+      FAILED(category->EnumTokens(nullptr, nullptr, tokens.out()))) {
     return;
   }
   for (;;) {
@@ -146,14 +167,18 @@ bool selectFirstVoice(Test test) {
 
 }  // namespace
 
+void setObjectFactory(ObjectFactory factory) { objectFactory = factory; }
+
 std::string serviceName() { return "o serviço de fala do Windows"; }
 
-bool open(Listener l) {
+bool open(Listener l, const char* voiceClass) {
   listener.store(l);
   if (voice) return true;
   if (!comStarted) comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   lastFailure = Failure::NoDaemon;
-  if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&voice)))) {
+  CLSID classId = CLSID_SpVoice;
+  if (voiceClass && FAILED(CLSIDFromString(wide(CP_ACP, voiceClass).c_str(), &classId))) return false;
+  if (FAILED(createVoice(classId))) {
     voice = nullptr;
     return false;
   }
@@ -182,6 +207,7 @@ void close(bool) {
     voice->Release();
   }
   voice = nullptr;
+  failed = false;
   std::lock_guard lock(streamsMutex);
   speaking.clear();
 }
@@ -190,9 +216,10 @@ bool isOpen() { return voice != nullptr; }
 
 Failure failure() { return lastFailure; }
 
-// The voice lives in this process: it is there, and answers, as long as it is open.
-bool alive() { return voice != nullptr; }
-bool answers() { return voice != nullptr; }
+// The voice lives in this process: it is there, and answers, as long as it is open and has
+// not failed.
+bool alive() { return voice != nullptr && !failed; }
+bool answers() { return alive(); }
 
 std::vector<Voice> voices() {
   std::vector<Voice> out;
@@ -222,13 +249,13 @@ int say(const std::string& utf8Text) {
   const std::wstring text = wide(CP_UTF8, utf8Text);
   ULONG stream = 0;
   std::lock_guard lock(streamsMutex);  // the reader must know the stream before its events
-  if (FAILED(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, &stream))) return -1;
+  if (!succeeded(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, &stream))) return -1;
   speaking.insert(stream);
   return static_cast<int>(stream);
 }
 
 bool cancel() {
-  if (!voice || FAILED(voice->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr))) return false;
+  if (!voice || !succeeded(voice->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr))) return false;
   std::set<std::size_t> cancelled;
   {
     std::lock_guard lock(streamsMutex);

@@ -406,7 +406,7 @@ bool connect(const std::string& socketPath, Clock::duration limit) {
 
 std::string serviceName() { return "o speech-dispatcher"; }
 
-bool open(Listener l) {
+bool open(Listener l, const char*) {
   listener.store(l);
   if (alive()) return true;
   close();  // a daemon that went away since

@@ -31,6 +31,7 @@ enum class Failure {
   NoDaemon,   // none runs and none could be started
   Hung,       // the daemon took a request and did not answer it in time
   Gone,       // the daemon went away
+  Failed,     // the service took a text or a cancel and answered an error of its own
 };
 
 // The service as the user knows it, in Portuguese with its article: "o speech-dispatcher".
@@ -38,15 +39,17 @@ std::string serviceName();
 
 // Connects (starting the daemon when none runs and one may be started) and asks for begin,
 // end and cancel notifications. False with failure() set when it cannot; a second call
-// while connected only replaces the listener.
-bool open(Listener listener);
+// while connected only replaces the listener. voiceClass names the voice's COM class
+// ("{...}") where the service is COM's (Windows); speech-dispatcher has a single one.
+bool open(Listener listener, const char* voiceClass);
 // Closes the connection. `unusable`: the daemon took texts and did not play them; one this
 // program started is then stopped too, so that it does not linger unable to play.
 void close(bool unusable = false);
 bool isOpen();
 Failure failure();  // of the last open, or why the connection was lost since
 
-// False once the daemon has gone away (it sends nothing more then, not even a cancel).
+// False once the daemon has gone away (it sends nothing more then, not even a cancel), or
+// the service has failed.
 bool alive();
 // A fresh request answered: false when the daemon has stopped answering (also while it
 // speaks, it answers within a millisecond) or has gone away.

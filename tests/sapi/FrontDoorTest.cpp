@@ -1,5 +1,5 @@
-// The front door with a system voice configured: a key silences it at once, and a service
-// that dies mid-report hands over to the built-in voice, which says so once.
+// The front door with a system voice configured: a key resets the SAPI 4 engine at once, and
+// a service that dies mid-report hands over to the built-in voice, which says so once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "speech/SpeechOut.h"
 #include "tests/sapi/FakeEngine.h"
 #include "tests/sapi/PrivateSpeechd.h"
+#include "tests/sapi/Sapi5Cases.h"
 #include "tests/speech/StartedVoice.h"
 
 namespace korali {
@@ -23,44 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string longLine() {
-  std::string text;
-  for (int i = 0; i < 30; ++i) text += "Rede segura, sinal de setenta por cento. ";
-  return text;
-}
-
-std::string serverSettings(const std::string& type, const std::string& rate = "0") {
-  return "SAPI=S\r\n[SERVFALA]\r\nVOZ=1\r\nTIPOSAPI=" + type + "\r\nVELOCIDADE=" + rate + "\r\n";
-}
-
-class WithSystemVoice : public testing::StartedVoice, public ::testing::WithParamInterface<const char*> {
- protected:
-  static void SetUpTestSuite() { daemon = std::make_unique<testing::PrivateSpeechd>(); }
-  static void TearDownTestSuite() { daemon.reset(); }
-  static std::unique_ptr<testing::PrivateSpeechd> daemon;
-};
-
-std::unique_ptr<testing::PrivateSpeechd> WithSystemVoice::daemon;
-
-TEST_P(WithSystemVoice, AKeySilencesTheServiceWithin100Ms) {
-  ASSERT_TRUE(daemon->ready());
-  testing::useSpeechdIn(daemon->folder(), voice.root() + "/config");
-  startVoice(serverSettings(GetParam(), "-10"), {});
-  speakLine(longLine());
-  console::sleepAndPump(100);
-  ASSERT_TRUE(isSpeaking()) << "the line should still be sounding";
-  console::testing::typeKeys("x");
-  const auto before = Clock::now();
-  while (isSpeaking()) {
-  }
-  // The cancel goes out within 100 ms of the key; the stop then waits its 50 ms.
-  EXPECT_LT(Clock::now() - before, milliseconds(150));
-  EXPECT_FALSE(sapi5IsSpeaking(std::string(GetParam()) == "54" ? kSapi54 : kSapi51));
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, WithSystemVoice, ::testing::Values("5", "54"),
-                         [](const auto& info) { return std::string("TIPOSAPI") + info.param; });
 
 // The engine's audio is reset 50 ms after the key; the voice then waits a little longer
 // before it reports silence.
@@ -70,7 +33,7 @@ TEST_F(WithSapi4, AKeyResetsTheEngineAudioWithin100Ms) {
   testing::engineLog = testing::EngineLog{};
   testing::engineLog.holdTexts = true;
   useSapi4Engine(std::make_unique<testing::FakeEngine>());
-  startVoice(serverSettings("4"), {});
+  startVoice(testing::systemVoiceSettings("4"), {});
   speakLine("Rede segura");
   ASSERT_TRUE(isSpeaking());
   console::testing::typeKeys("x");
@@ -96,7 +59,7 @@ class LostService : public testing::StartedVoice {
 TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysWhyOnce) {
   testing::PrivateSpeechd own(voice.root() + "/config");
   ASSERT_TRUE(own.ready());
-  startVoice(serverSettings("5"), {});
+  startVoice(testing::systemVoiceSettings("5"), {});
   speakLine("Rede um");
   waitPendingSpeech();
   EXPECT_TRUE(heard().empty());
@@ -124,8 +87,8 @@ TEST_F(LostService, TheBuiltInVoiceTakesOverAndSaysWhyOnce) {
 TEST_F(LostService, AKeyWhileTheDaemonIsStoppedEndsTheWaitWithinSeconds) {
   testing::PrivateSpeechd own(voice.root() + "/config");
   ASSERT_TRUE(own.ready());
-  startVoice(serverSettings("5", "-10"), {});
-  speakLine(longLine());
+  startVoice(testing::systemVoiceSettings("5", "-10"), {});
+  speakLine(testing::longSpeech(30));
   console::sleepAndPump(100);
   ASSERT_TRUE(isSpeaking());
   own.stop();

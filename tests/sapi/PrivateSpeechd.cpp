@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -166,5 +167,9 @@ void useSpeechdIn(const TempFolder& folder, const std::string& configHome) {
   useRuntimeOf(folder);
   forbidStarting(configHome.empty() ? folder.file("config") : configHome);
 }
+
+void SpeechdService::serve(const std::string& configHome) const { useSpeechdIn(daemon.folder(), configHome); }
+
+std::unique_ptr<SystemVoiceService> startSystemVoiceService() { return std::make_unique<SpeechdService>(); }
 
 }  // namespace korali::testing

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "tests/sapi/SystemVoiceService.h"
 #include "tests/support/TempFolder.h"
 
 namespace korali::testing {
@@ -41,6 +42,16 @@ class PrivateSpeechd {
   TempFolder folder_{"speechd"};
   pid_t pid_ = -1;
   bool ready_ = false;
+};
+
+// The daemon as the service of the SAPI 5 voice's common cases.
+class SpeechdService final : public SystemVoiceService {
+ public:
+  bool ready() const override { return daemon.ready(); }
+  int textsSpoken() const override { return daemon.textsSpoken(); }
+  void serve(const std::string& configHome) const override;
+
+  PrivateSpeechd daemon;
 };
 
 // Whether a process with this number still runs (and is not a zombie).

@@ -88,10 +88,4 @@ bool SsipClient::waitFor(int messageId, int code, std::chrono::milliseconds limi
   });
 }
 
-std::string longSpeech(int sentences) {
-  std::string text;
-  for (int i = 0; i < sentences; ++i) text += "Rede segura, sinal de setenta por cento, autenticação aberta. ";
-  return text;
-}
-
 }  // namespace korali::testing

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sapi/Sapi5Cases.h"  // longSpeech
+
 namespace korali::testing {
 
 class SsipClient {
@@ -44,8 +46,5 @@ class SsipClient {
   std::vector<std::string> replies_;
   std::map<int, std::vector<Report>> reports_;
 };
-
-// A text that keeps the daemon's voice busy for seconds, also with sound that is not paced.
-std::string longSpeech(int sentences);
 
 }  // namespace korali::testing

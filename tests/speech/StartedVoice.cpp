@@ -14,8 +14,10 @@ void StartedVoice::startVoice(const std::string& extraSettings, const std::vecto
   startModules();
   modulesStarted();
   console::testing::useInProcessKeys();
+  restartRecording();
   speechStart(0, clipsFolder);
   running_ = true;
+  heardAtStart_ = heard();
   restartRecording();
 }
 

@@ -21,11 +21,14 @@ class StartedVoice : public ::testing::Test {
   void stopVoice();  // speechFinish and the modules' stop, once
   void restartRecording();
   std::vector<std::string> heard() const { return voice.heard(queuedBuffers()); }
+  // What speechStart said (a notice that the configured voice cannot be used).
+  const std::vector<std::string>& heardAtStart() const { return heardAtStart_; }
 
   VoiceFixture voice;
 
  private:
   bool running_ = false;
+  std::vector<std::string> heardAtStart_;
 };
 
 }  // namespace korali::testing

@@ -348,4 +348,6 @@ bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
   return replaceExisting(path, old, contents);
 }
 
+bool makeFolders(std::string_view systemPath) { return makePrivateFolders(hostPath(systemPath)); }
+
 }  // namespace korali::platform

@@ -46,4 +46,8 @@ class FileReadRound {
 // be written.
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents);
 
+// Makes the folder and those above it that are missing (the user's alone on Linux); true when
+// it is there.
+bool makeFolders(std::string_view systemPath);
+
 }  // namespace korali::platform

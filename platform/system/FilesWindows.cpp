@@ -147,4 +147,16 @@ bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
   return writeByRename(path, contents) || rewriteInPlace(path, contents);
 }
 
+bool makeFolders(std::string_view systemPath) {
+  const std::string path = hostPath(systemPath);
+  // Each folder on the way down; one that is there, or a drive or share, refuses harmlessly.
+  for (std::size_t end = path.find_first_of("\\/", path.find_first_not_of("\\/", 1)); end != std::string::npos;
+       end = path.find_first_of("\\/", end + 1)) {
+    CreateDirectoryA(path.substr(0, end).c_str(), nullptr);
+  }
+  CreateDirectoryA(path.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace korali::platform

@@ -1,6 +1,7 @@
 #include "tests/tts/TtsTesting.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tts/TtsEngine.h"
 
@@ -18,7 +19,8 @@ std::string installedDataFolder() {
   const char* root = std::getenv("KORALI_DATA_ROOT");
   const char* bin = std::getenv("KORALI_BIN_DIR");
   const std::string base = root != nullptr ? root : std::string(bin != nullptr ? bin : ".") + "/../share/korali";
-  return base + "/lumira/sabiatts";
+  // With its drive: on Windows a path from the root is on drive C:, which the tests move.
+  return (std::filesystem::absolute(base) / "lumira" / "sabiatts").string();
 }
 
 bool loadInstalledData() {

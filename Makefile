@@ -11,7 +11,7 @@ RUN_TARGETS := korali-wifi tactimo korali_voice korali_data mbrola korali_br4 ko
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps run-deps windows-deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip
+.PHONY: deps run-deps windows-deps test-deps configure build test run settings bench intelligibility fuzz clean install uninstall deb windows windows-test windows-zip windows-installer
 
 # Install target folders: make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -63,11 +63,15 @@ windows: windows-deps configure
 windows-zip: windows
 	cmake --build $(WIN_BUILD) --target korali_zip
 
+# The same staged files in the installer WIN_BUILD/korali-wifi-1.0-setup.exe (Debian's makensis).
+windows-installer: windows
+	cmake --build $(WIN_BUILD) --target korali_installer
+
 # The Windows build with its tests, run under Wine, and its programs and zip against the Linux
 # build's (tools/wine-tests.sh).
 windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
 windows-test: test-deps windows
-	cmake --build $(WIN_BUILD) --target korali_zip
+	cmake --build $(WIN_BUILD) --target korali_installer
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts mbrola
 	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS) $(BUILD)

@@ -10,6 +10,7 @@ of BUILD.
 
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -18,10 +19,11 @@ import time
 import wave
 
 LINE = 'Rede segura.'
+# One of each kind of line the detector speaks.
 REPORT = ['Detector de redes WIFI - v 1.0', 'Número de interfaces de rede: 1', 'Interface Intel Wi-Fi 6 AX201',
           'Rede principal: Profile Casa da Maria', 'Mac Address 00:1A:2B:3C:4D:5F', 'RSSI -63 dbm',
-          'Interface: 0 com 3 redes', 'Rede 1', 'Rede aberta', 'Nome: Biblioteca Municipal', 'Sinal: 82%',
-          'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
+          'Interface: 0 com 3 redes', 'Rede 1', 'Rede segura', 'Rede aberta', 'Profile: Casa',
+          'Nome: Biblioteca Municipal', 'Sinal: 48%', 'Algoritmos: RSNA_PSK CCMP', 'Fim da varredura de redes']
 
 
 class Table:
@@ -63,10 +65,11 @@ def wall_ms(command, env, stdin=b''):
 
 
 def cpu_s(command, env, stdin=b''):
-    done = subprocess.run(['/usr/bin/time', '-f', '%U %S'] + command, env=env, input=stdin,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    user, system = done.stderr.decode().strip().splitlines()[-1].split()
-    return float(user) + float(system)
+    """The user and system CPU of the command, to the microsecond (time(1) counts hundredths)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, env=env, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
 
 
 def samples(path):
@@ -116,6 +119,114 @@ def fixture(path, networks):
                     % (profile, i, i % 101, 'yes' if i % 2 else 'no'))
 
 
+# The built-in voice's own work in a run of the detector: text to phonemes, units and clips
+# joined into sound. Its playing (the WAV player, the sound device) is the detector's.
+VOICE = ('korali::textToPhonemes', 'korali::synthSpeak', 'korali::speakNumberWords', 'korali::numberToWords',
+         'korali::diphone::', 'korali::(anonymous namespace)::sayKey', 'korali::(anonymous namespace)::sayPiece',
+         'korali::(anonymous namespace)::sayGroup', 'korali::(anonymous namespace)::sayPhonemes')
+PLAYING = ('korali::playPcm', 'korali::playImage', 'korali::playWaveImage', 'korali::playFile', 'korali::playSilence',
+           'korali::waitWhileSpeaking', 'korali::platform::writeAudioBuffer')
+
+
+def voice_share(command, env, stdin, work):
+    """The share of the CPU that the built-in voice's synthesis takes, sampled by perf with the
+    call stacks: a sample is the voice's when the innermost of its frames that is the voice's or
+    the playing's is the voice's. None where perf cannot sample."""
+    data = os.path.join(work, 'perf.data')
+    recorded = subprocess.run(['perf', 'record', '-q', '-F', '2000', '--call-graph', 'dwarf,8192', '-o', data] + command,
+                              env=env, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    if recorded.returncode != 0 or not os.path.exists(data):
+        return None
+    script = subprocess.run(['perf', 'script', '-i', data, '-F', 'period,ip,sym'], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=False).stdout.decode(errors='replace')
+    voice = whole = 0
+    for sample in script.split('\n\n'):
+        lines = sample.strip().splitlines()
+        if not lines or not lines[0].strip().isdigit():
+            continue
+        period = int(lines[0])
+        whole += period
+        for frame in lines[1:]:
+            symbol = frame.strip().split(' ', 1)[-1]
+            if symbol.startswith(PLAYING):
+                break
+            if symbol.startswith(VOICE):
+                voice += period
+                break
+    return voice / whole if whole else None
+
+
+def write_cpu_s(path, size):
+    """The CPU that writing size bytes to a new file in 128 KB pieces costs (the kernel's part of
+    the capture: the same amount, in the pieces the capture writes)."""
+    piece = b'\x80' * (128 * 1024)
+    before = resource.getrusage(resource.RUSAGE_SELF)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    for _ in range(size // len(piece)):
+        os.write(fd, piece)
+    os.close(fd)
+    after = resource.getrusage(resource.RUSAGE_SELF)
+    os.remove(path)
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
+
+
+def detector(table, program, environment, work):
+    """CPU per network of the detector over fixtures of 1,000 and 10,000 networks, Enter piped,
+    with speech captured to a WAV and with the null device (each the least of three runs, less
+    a run without networks); of the 10,000 with the capture, the built-in voice's synthesis, the
+    detector's own work, the capture's part in it and the kernel's part in that (a write of as
+    many bytes)."""
+    wav = os.path.join(work, 'detector.wav')
+    empty = os.path.join(work, 'fixture0.txt')
+    fixture(empty, 0)
+    captured = {}  # bytes captured, by number of networks
+
+    def cpu_of(wlan, count, audio):
+        runs = []
+        for _ in range(3):
+            if os.path.exists(wav):
+                os.remove(wav)  # a run that truncates the last one's file would pay for that too
+            runs.append(cpu_s([program], environment(KORALI_WLAN='file:' + wlan, KORALI_AUDIO=audio),
+                              b'\n' * (count + 5)))
+            if count and os.path.exists(wav):
+                captured[count] = os.path.getsize(wav)
+        return min(runs)
+
+    def cpu_per_network(networks, audio):
+        path = os.path.join(work, 'fixture%d.txt' % networks)
+        if not os.path.exists(path):
+            fixture(path, networks)
+        return 1000 * (cpu_of(path, networks, audio) - cpu_of(empty, 0, audio)) / networks
+
+    capture = 'wav:' + wav
+    totals = {}
+    for audio, label in ((capture, 'capture'), ('null', 'null device')):
+        per_network = {networks: cpu_per_network(networks, audio) for networks in (1000, 10000)}
+        for networks, ms in per_network.items():
+            table.add('detector CPU per network, %d networks (Enter piped, %s)' % (networks, label), ms)
+        table.add('  per network at 10,000 over per network at 1,000 (linear: 1)',
+                  per_network[10000] / per_network[1000], unit='')
+        totals[audio] = per_network[10000]
+        if audio == capture:
+            # Networks from 1,000 on have longer numbers to say ("mil e ..."): more speech each.
+            table.add('  sound per network at 10,000 over per network at 1,000', captured[10000] / 10000 /
+                      (captured[1000] / 1000), unit='')
+    if os.path.exists(wav):
+        os.remove(wav)
+    size = captured[10000]
+    writing = 1000 * write_cpu_s(os.path.join(work, 'written.bin'), size) / 10000
+    share = voice_share([program], environment(KORALI_WLAN='file:' + os.path.join(work, 'fixture10000.txt'),
+                                               KORALI_AUDIO=capture), b'\n' * 10005, work)
+    total = totals[capture]
+    synthesis = share and share * total
+    capturing = totals[capture] - totals['null']
+    table.add("of 10000 networks' capture: the built-in voice's synthesis (perf)", synthesis)
+    table.add("  the detector's own work (the rest)", share and total - synthesis)
+    table.add('  of that, the capture to the file (capture less null device)', capturing)
+    table.add('  of that, the kernel writing as many bytes (%.0f KB a network)' % (size / 10000 / 1024), writing)
+    table.add("  the detector's own work without the capture", share and total - synthesis - capturing)
+
+
 def main():
     build, results = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     binary = lambda name: os.path.join(build, 'bin', name)
@@ -141,6 +252,11 @@ def main():
             leads['theirs'].append(leading_silence_ms(wav))
         table.add('leading silence, median of %d report lines: TTS' % len(REPORT), statistics.median(leads['ours']),
                   statistics.median(leads['theirs']))
+        for line, ours, theirs in zip(REPORT, leads['ours'], leads['theirs']):
+            table.add('  first sound of "%s": TTS' % line, ours, theirs)
+        behind = [ours - theirs for ours, theirs in zip(leads['ours'], leads['theirs'])]
+        table.add('  report lines over 10 ms behind espeak-ng\'s first sound: TTS',
+                  sum(1 for lag in behind if lag > 10), unit='')
 
         text_path = os.path.join(os.path.dirname(__file__), 'speech', 'words300.txt')
         with open(text_path, encoding='utf-8') as f:
@@ -150,20 +266,7 @@ def main():
         table.add('300 words with punctuation into a WAV: korali-tts',
                   wall_ms([binary('korali-tts'), '--wav', wav, text], env), theirs)
 
-        per_network = {}
-        for networks in (1000, 10000):
-            path = os.path.join(work, 'fixture%d.txt' % networks)
-            fixture(path, networks)
-            detector = environment(build, work, KORALI_WLAN='file:' + path, KORALI_AUDIO='wav:' + wav)
-            empty = environment(build, work, KORALI_WLAN='file:' + os.path.join(work, 'fixture0.txt'),
-                                KORALI_AUDIO='wav:' + wav)
-            fixture(os.path.join(work, 'fixture0.txt'), 0)
-            enters = b'\n' * (networks + 5)
-            whole = cpu_s([binary('korali-wifi')], detector, enters) - cpu_s([binary('korali-wifi')], empty, b'\n' * 5)
-            per_network[networks] = 1000 * whole / networks
-            table.add('detector CPU per network, %d networks (capture, Enter piped)' % networks, per_network[networks])
-        table.add('  per network at 10,000 over per network at 1,000 (linear: 1)', per_network[10000] / per_network[1000],
-                  unit='')
+        detector(table, binary('korali-wifi'), lambda **extra: environment(build, work, **extra), work)
 
     for label, name in (('200', 'networkList/200_access_points/real_time'),
                         ('2000', 'networkList/2000_access_points/real_time')):

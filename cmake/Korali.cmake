@@ -18,6 +18,16 @@ function(korali_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_LIBS})
   korali_link_window(${name} ${K_NO_WINDOW})
+  korali_link_runtime_statically(${name})
+endfunction()
+
+# The C++ runtime linked into the program: loading and relocating libstdc++ at every start
+# costs about as long as the rest of the start-up before main. Not under the sanitizers,
+# whose run-time library takes the place of parts of it.
+function(korali_link_runtime_statically name)
+  if(NOT WIN32 AND NOT KORALI_SANITIZE AND NOT KORALI_FUZZ)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
 
 # A program links the SDL window and sound device, or, with NO_WINDOW (a tool that opens no

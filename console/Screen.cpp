@@ -174,7 +174,7 @@ void drawRowSegment(int from, int to, int r) {
   }
   const char* chars = rowChars(r);
   const char* attrs = rowAttrs(r);
-  for (int start = from; start < to;) {
+  for (int start = from; start < to && platform::backendShowsImage();) {
     int end = start + 1;
     while (end < to && attrs[end] == attrs[start]) ++end;
     const auto attribute = static_cast<unsigned char>(attrs[start]);
@@ -195,7 +195,7 @@ void repaint() {
   painting = true;
   platform::beginDrawing();
   platform::PixelRect update;
-  if (platform::takeUpdateRect(update) && cell.width > 0 && cell.height > 0) {
+  if (platform::takeUpdateRect(update) && cell.width > 0 && cell.height > 0 && platform::backendShowsImage()) {
     const int firstColumn = std::max(0, update.left / cell.width);
     const int endColumn = std::min(kColumns, (update.right + cell.width - 1) / cell.width);
     const int firstRow = std::max(0, update.top / cell.height);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -220,7 +221,7 @@ std::size_t cutAtCrossing(const unsigned char* samples, std::size_t count, std::
 // clips over and over. Its data chunk is cut to the bytes there are.
 bool appendClip(const std::string& clipName) {
   if (!databaseOpen) return false;
-  const std::optional<std::string> file = platform::readWholeFile(letters + clipName + ".wav");
+  const std::shared_ptr<const std::string> file = platform::readKeptFile(letters + clipName + ".wav");
   if (!file) return false;
   platform::WaveBytes bytes{reinterpret_cast<const std::uint8_t*>(file->data()), file->size()};
   const std::optional<platform::WaveHeader> header = platform::readWaveHeader(bytes);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/ProfileFile.h"
@@ -105,7 +106,9 @@ std::string configFolder() {
   // The registry's AppData value of a Windows user; an empty one leaves "\Korali", on the
   // current drive.
   const std::string perUser = platform::appDataFolder() + "\\Korali";
-  if (!platform::fileExists(perUser + "\\" + std::string(kFileName)) && platform::fileExists(windowsCopyPath())) {
+  // The file's read, kept, stands for its status: the setting asked for is read from it next.
+  const std::string file = perUser + "\\" + std::string(kFileName);
+  if (!platform::readKeptFile(file) && !platform::fileExists(file) && platform::fileExists(windowsCopyPath())) {
     return platform::windowsFolder();
   }
   return perUser;

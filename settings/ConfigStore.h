@@ -1,7 +1,7 @@
 // The configuration store: where Korali.ini lives for this user, string settings with
 // path macros, defaults written back, and the legacy copy in the Windows folder.
 // Main thread; every call sees the file as it is on disk (a read is kept only until the file
-// changes, platform/system/Files.h).
+// changes, platform/system/Files.h), within a line said aloud as it was at the line's first read.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "settings/ProfileFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -165,7 +166,7 @@ std::size_t getPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, std::string& out,
                                     std::size_t bufferSize, std::string_view file) {
   const std::string path = resolveFile(file);
-  const std::optional<std::string> bytes = platform::readWholeFile(path);
+  const std::shared_ptr<const std::string> bytes = platform::readKeptFile(path);
   if (!bytes || refuseWideText(path, *bytes)) return copyCut(defaultValue, out, bufferSize);
   const std::vector<Line> lines = splitLines(*bytes);
   const Place place = locate(lines, section, key);

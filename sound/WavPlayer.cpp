@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "console/Console.h"
@@ -158,10 +159,10 @@ std::string fastCopyPath(const std::string& path) {
 // copy saves opening and reading each one every time.
 class WavFile {
  public:
-  explicit WavFile(const std::string& path) : bytes_(platform::readWholeFile(path)) {
+  explicit WavFile(const std::string& path) : bytes_(platform::readKeptFile(path)) {
     if (bytes_) rest_ = {reinterpret_cast<const std::uint8_t*>(bytes_->data()), bytes_->size()};
   }
-  bool isOpen() const { return bytes_.has_value(); }
+  bool isOpen() const { return bytes_ != nullptr; }
   platform::WaveBytes& bytes() { return rest_; }
 
   // At most n of the bytes left, taken; the pointer stays valid while the file lives.
@@ -173,7 +174,7 @@ class WavFile {
   }
 
  private:
-  std::optional<std::string> bytes_;
+  std::shared_ptr<const std::string> bytes_;
   platform::WaveBytes rest_{nullptr, 0};
 };
 

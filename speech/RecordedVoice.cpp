@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "console/Console.h"
@@ -79,16 +80,9 @@ std::string clipName(std::string word, bool lastFeminine) {
   return name;
 }
 
-// The clip's sound behind its 44-byte header; a longer clip than the image holds is cut.
-std::string readWordClip(const std::string& name) {
-  const std::optional<std::string> file = platform::readWholeFile(folders.letters + name + ".wav");
-  if (!file || file->size() <= kHeader) return {};
-  return file->substr(kHeader, kWordRoom);
-}
-
 class WordImage {
  public:
-  void append(const std::string& sound) {
+  void append(std::string_view sound) {
     if (length_ + sound.size() > kWordRoom) play();
     std::memcpy(image_.data() + kHeader + length_, sound.data(), sound.size());
     length_ += sound.size();
@@ -105,6 +99,13 @@ class WordImage {
   std::vector<unsigned char> image_ = std::vector<unsigned char>(kHeader + kWordRoom);
   std::size_t length_ = 0;
 };
+
+// The clip's sound behind its 44-byte header, taken from the kept file; a longer clip than the
+// image holds is cut.
+void appendWordClip(WordImage& image, const std::string& name) {
+  const std::shared_ptr<const std::string> file = platform::readKeptFile(folders.letters + name + ".wav");
+  if (file && file->size() > kHeader) image.append(std::string_view(*file).substr(kHeader, kWordRoom));
+}
 
 }  // namespace
 
@@ -165,7 +166,7 @@ void speakNumberWords(const std::string& words, bool feminine) {
   WordImage image;
   // The "*" at the end only marks where the words stop; it is never a clip.
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-    image.append(readWordClip(clipName(list[i], feminine && i + 2 == list.size())));
+    appendWordClip(image, clipName(list[i], feminine && i + 2 == list.size()));
   }
   image.play();
 }

@@ -10,6 +10,7 @@
 
 #include "console/Console.h"
 #include "diphone/DiphoneSynth.h"
+#include "platform/system/Files.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Text.h"
 #include "settings/ConfigStore.h"
@@ -222,6 +223,7 @@ void speechStart(int speed, const std::string& clipsFolder) {
 void speakLine(const std::string& text) { speakLine(text, text); }
 
 void speakLine(const std::string& shown, const std::string& spoken) {
+  const platform::FileReadRound round;  // the settings and clips, looked at once for the line
   std::cout << shown << std::flush;
   speakText(spoken);
   std::cout << "\r\n" << std::flush;

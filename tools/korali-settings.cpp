@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/ProfileFile.h"
@@ -16,7 +17,8 @@ const korali::ProgramHelp kHelp{
     "[--file ARQUIVO] --add SEÇÃO CHAVE VALOR [--add SEÇÃO CHAVE VALOR...]",
     "Acrescenta ao Korali.ini cada chave que falta ou está vazia, com o valor dado; as\n"
     "chaves que já têm valor e todo o resto do arquivo ficam como estão. Cria o arquivo\n"
-    "quando ele não existe (a pasta tem de existir).\n",
+    "quando ele não existe; a pasta do Korali.ini do usuário é criada quando falta, a de\n"
+    "outro arquivo tem de existir.\n",
     "  --file ARQUIVO         o arquivo (padrão: o Korali.ini do usuário)\n"
     "  --add SEÇÃO CHAVE VALOR  a chave a acrescentar quando falta\n",
     {korali::kSettingsEnvironment},
@@ -24,16 +26,22 @@ const korali::ProgramHelp kHelp{
 
 constexpr std::size_t kValueBuffer = 50000;
 
-std::string userSettingsFile() { return korali::platform::appDataFolder() + "\\Korali\\Korali.ini"; }
+std::string userSettingsFolder() { return korali::platform::appDataFolder() + "\\Korali"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const korali::CommandLine line = korali::parseCommandLine(argc, argv, kHelp, {{"--file", 1}, {"--add", 3}});
   if (!line.operands.empty()) korali::usageError(kHelp, "argumento inesperado: " + line.operands.front());
-  std::string file = userSettingsFile();
-  for (const korali::ParsedOption& option : line.options)
-    if (option.name == "--file") file = korali::platform::utf8ToCp1252(option.values[0]);
+  std::string file = userSettingsFolder() + "\\Korali.ini";
+  bool ownFile = true;
+  for (const korali::ParsedOption& option : line.options) {
+    if (option.name != "--file") continue;
+    file = korali::platform::utf8ToCp1252(option.values[0]);
+    ownFile = false;
+  }
+  // A user who never ran the programs has no settings folder yet (on Windows nothing else makes it).
+  if (ownFile && !korali::platform::appDataFolder().empty()) korali::platform::makeFolders(userSettingsFolder());
   int status = korali::kExitSuccess;
   for (const korali::ParsedOption& option : line.options) {
     if (option.name != "--add") continue;

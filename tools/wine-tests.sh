@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs the Windows build's tests under Wine: tools/wine-tests.sh WIN_BUILD JOBS LINUX_BUILD
 # First the Windows build's own tests (CTest, JOBS at a time), then windows_build_test of the
-# Linux build: the Windows programs against the Linux ones, and the zip unpacked. One Wine
-# prefix of the build's own (WIN_BUILD/wine, made once), one wineserver and its services kept
-# running for the whole run, so that no test program pays Wine's start-up; a virtual X display
-# for the GDI window. Prints how long the run took.
+# Linux build: the Windows programs against the Linux ones, the zip unpacked and the installer
+# run. One Wine prefix of the build's own (WIN_BUILD/wine, made once), one wineserver and its
+# services kept running for the whole run, so that no test program pays Wine's start-up; a
+# virtual X display for the GDI window. Prints how long the run took.
 set -eu
 if [ "${1:-}" = --on-display ]; then
   shift
@@ -30,14 +30,16 @@ if [ "${1:-}" = --on-display ]; then
     paste -sd '|' -)
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 60 ${failing:+-E "^($failing)\$"} || status=$?
   KORALI_BIN_DIR="$linux/bin" KORALI_WINDOWS_BIN_DIR="$build/bin" KORALI_SOURCE_DIR="$(pwd)" \
-    KORALI_WINDOWS_ZIP="$build/korali-wifi-1.0-win32.zip" "$linux/bin/windows_build_test" || status=$?
+    KORALI_WINDOWS_ZIP="$build/korali-wifi-1.0-win32.zip" KORALI_WINDOWS_INSTALLER="$build/korali-wifi-1.0-setup.exe" \
+    "$linux/bin/windows_build_test" || status=$?
   wineserver --kill || true
   exit $status
 fi
 build=$(cd "$1" && pwd)
 jobs=$2
 linux=$(cd "$3" && pwd)
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries on this machine's desktop for the shortcuts the installer's test makes.
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # waveOut's driver on ALSA's null device: the machine may have no sound card, and then Wine
 # lists no waveOut device at all. The null device takes every buffer and reports it played.
 printf '%s\n' '</usr/share/alsa/alsa.conf>' 'pcm.!default { type null }' > "$build/alsa-null.conf"

@@ -80,7 +80,9 @@ first_buffer_ms() {
   perf probe -q -l "$event" 2>/dev/null | grep -q . || perf probe -q -x "$sdl" SDL_LockAudioDevice 2>/dev/null || return 0
   for _ in $(seq "$runs"); do
     # Started through env: the counting begins at perf's own exec, so the one seen is env's.
-    perf record -q -e "$event" -e syscalls:sys_enter_execve -o "$work/perf.data" \
+    # Not inherited (-i): the buffer is handed over on the main thread, and an event copied
+    # into every thread the program starts makes each start about 0.5 ms slower.
+    perf record -q -i -e "$event" -e syscalls:sys_enter_execve -o "$work/perf.data" \
       env KORALI_AUDIO=sdl SDL_AUDIODRIVER=dummy "$build/bin/korali-say" "$word" > /dev/null 2>&1 < /dev/null || true
     times+=("$(perf script -i "$work/perf.data" 2>/dev/null |
       awk '/sys_enter_execve/ && /korali-say/ { start = $4 } start && /SDL_LockAudioDevice/ { printf "%d\n", ($4 - start) * 1e6; exit }')")

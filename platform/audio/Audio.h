@@ -12,7 +12,8 @@
 // PATH with "-2", "-3", ... put before its extension, so that every file holds samples of
 // a single format and nothing is converted. The header gives the exact sizes once the device
 // closes or is reset (at the latest when the program ends); while it stays open, it is brought
-// up to date at most once a second.
+// up to date at most once a second, together with the bytes queued since, which otherwise go to
+// the file in pieces of 128 KB.
 //
 // Calls are made on the main thread; the buffer-done notices may be posted from the
 // backend's own thread.

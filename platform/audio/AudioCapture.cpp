@@ -4,6 +4,14 @@
 // the file as silence too: the file is what a listener hears. The header gets the exact sizes
 // when the file ends, the device closes or is reset; while sound keeps coming, at most once a
 // second, so that a file read while the program runs, or left by a killed one, is nearly whole.
+// The bytes go to disk in pieces of 128 KB (and with each header): a detector run captures
+// over 100 KB for every network, and a write for each buffer cost more than all else it did.
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +32,25 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kShortestPause = std::chrono::milliseconds(30);
 constexpr auto kLongestPause = std::chrono::seconds(5);
 constexpr auto kHeaderInterval = std::chrono::seconds(1);
+constexpr std::size_t kWritePiece = 128 * 1024;
+constexpr long long kReserve = 16 << 20;
+
+#ifdef __linux__
+// The file's blocks are taken 16 MB at a time, ahead of its bytes: the file system otherwise
+// finds room for every page as it is written, which cost about as much as the copying. Those
+// not filled are given back when the file ends (a killed program leaves them to the file,
+// beyond its end, where no reader sees them).
+void reserveBlocks(std::FILE* file, long long from, long long length) {
+  (void)::fallocate(::fileno(file), FALLOC_FL_KEEP_SIZE, from, length);
+}
+void releaseUnfilledBlocks(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0) (void)::ftruncate(::fileno(file), info.st_size);
+}
+#else
+void reserveBlocks(std::FILE*, long long, long long) {}
+void releaseUnfilledBlocks(std::FILE*) {}
+#endif
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -54,9 +81,13 @@ class CaptureFile {
     close();
     file_ = std::fopen(numberedPath(path_, number_ + 1).c_str(), "wb");
     if (!file_) return false;
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // the pieces are gathered here
     ++number_;
     format_ = format;
     dataBytes_ = 0;
+    reserved_ = 0;
+    pending_.clear();
+    pending_.reserve(kWritePiece);
     idleSince_.reset();  // a new file begins with its first sound
     writeHeader();
     return true;
@@ -65,6 +96,7 @@ class CaptureFile {
   // The header with the sizes written so far, and everything on disk.
   void writeHeader() {
     if (!file_) return;
+    writePending();
     const std::uint16_t blockAlign =
         static_cast<std::uint16_t>(format_.channels * (format_.bitsPerSample / 8));
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -81,7 +113,6 @@ class CaptureFile {
     std::fseek(file_, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, file_);
     std::fseek(file_, 0, SEEK_END);
-    std::fflush(file_);
     headerWritten_ = Clock::now();
   }
 
@@ -98,21 +129,46 @@ class CaptureFile {
   void appendSilence(Clock::duration length) {
     const auto frameBytes = static_cast<std::size_t>(std::max(1, format_.channels * (format_.bitsPerSample / 8)));
     const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(length).count() * format_.sampleRate / 1000000;
-    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(frames) * frameBytes,
-                                            format_.bitsPerSample == 8 ? 128 : 0);
-    append(silence.data(), silence.size());
+    const auto silent = static_cast<std::uint8_t>(format_.bitsPerSample == 8 ? 128 : 0);
+    gather(static_cast<std::size_t>(frames) * frameBytes,
+           [&](std::size_t, std::size_t piece) { pending_.insert(pending_.end(), piece, silent); });
   }
 
   void append(const std::uint8_t* data, std::size_t length) {
-    if (!file_) return;
-    const std::size_t fits = std::min<std::size_t>(length, kMaxData - dataBytes_);
-    dataBytes_ += static_cast<std::uint32_t>(std::fwrite(data, 1, fits, file_));
-    std::fflush(file_);  // the file has each buffer as the device takes it
+    gather(length, [&](std::size_t at, std::size_t piece) { pending_.insert(pending_.end(), data + at, data + at + piece); });
+  }
+
+  // Adds length bytes (as many as the RIFF length can still count), put(at, piece) adding each
+  // piece of them; every full piece is written.
+  template <typename Put>
+  void gather(std::size_t length, Put put) {
+    length = room(length);
+    for (std::size_t at = 0; at < length;) {
+      const std::size_t piece = std::min(length - at, kWritePiece - pending_.size());
+      put(at, piece);
+      at += piece;
+      if (pending_.size() >= kWritePiece) writePending();
+    }
+  }
+
+  // Of length bytes, those the RIFF length can still count.
+  std::size_t room(std::size_t length) const {
+    if (!file_) return 0;
+    return std::min<std::size_t>(length, kMaxData - dataBytes_ - pending_.size());
+  }
+
+  void writePending() {
+    if (pending_.empty()) return;
+    const long long end = 44 + static_cast<long long>(dataBytes_) + static_cast<long long>(pending_.size());
+    for (; reserved_ < end; reserved_ += kReserve) reserveBlocks(file_, reserved_, kReserve);
+    dataBytes_ += static_cast<std::uint32_t>(std::fwrite(pending_.data(), 1, pending_.size(), file_));
+    pending_.clear();
   }
 
   void close() {
     if (!file_) return;
     writeHeader();
+    releaseUnfilledBlocks(file_);
     std::fclose(file_);
     file_ = nullptr;
   }
@@ -120,7 +176,9 @@ class CaptureFile {
   std::string path_;
   std::FILE* file_ = nullptr;
   AudioFormat format_;
-  std::uint32_t dataBytes_ = 0;
+  std::uint32_t dataBytes_ = 0;  // on disk, after the header
+  std::vector<std::uint8_t> pending_;  // the bytes after those, not yet written
+  long long reserved_ = 0;  // the file's blocks taken up to this offset
   int number_ = 0;
   std::optional<Clock::time_point> idleSince_;
   Clock::time_point headerWritten_;

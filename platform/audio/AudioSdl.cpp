@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/SoundServers.h"
 #include "platform/sdl/SdlLibraries.h"
 #include "platform/system/Text.h"
 
@@ -208,6 +211,16 @@ void silenceAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
 }
 
+// Leaves out the clients of sound servers that are not running, unless the user chose SDL's
+// drivers (SDL_AUDIODRIVER).
+void chooseSdlDrivers() {
+  if (std::getenv("SDL_AUDIODRIVER")) return;
+  std::vector<std::string> drivers;
+  for (int i = 0, n = sdl->SDL_GetNumAudioDrivers(); i < n; ++i) drivers.emplace_back(sdl->SDL_GetAudioDriver(i));
+  const std::string list = sdlDriversToTry(drivers, reachableSoundServers());
+  if (!list.empty()) sdl->SDL_SetHint(SDL_HINT_AUDIODRIVER, list.c_str());
+}
+
 }  // namespace
 
 // Loading SDL and the libraries it brings takes longer than the voice's own start, so the two
@@ -221,6 +234,7 @@ std::unique_ptr<Backend> makeSdlBackend() {
   sdl = sdlLibrary();
   if (!sdl) return nullptr;
   silenceAlsa();
+  chooseSdlDrivers();
   if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   return std::make_unique<SdlBackend>();
 }

@@ -33,6 +33,15 @@ void stopAudioRecording();
 std::vector<AudioEvent> audioEvents();
 std::vector<AudioEvent> audioEvents(AudioCall call);  // only the events of that kind
 
+// The system's own sound output, which reports buffers done from its own thread: SDL on Linux
+// (its "dummy" driver plays at real-time pace), waveOut on Windows (make windows-test points its
+// driver at ALSA's null device under Wine).
+#ifdef _WIN32
+inline constexpr const char* kSystemSound = "waveout";
+#else
+inline constexpr const char* kSystemSound = "sdl";
+#endif
+
 // Chooses the backend again as KORALI_AUDIO would ("sdl", "null", "wav:PATH"); open
 // devices and the looping sound are closed first. False for a value it does not know.
 bool selectAudioBackend(std::string_view choice);

@@ -76,6 +76,7 @@ const BackendOps& ops() {
 ConsoleBackendKind startConsoleBackend() { return ops().kind; }
 
 bool backendReportsKeyReleases() { return ops().kind != ConsoleBackendKind::terminal; }
+bool backendShowsImage() { return backend && backend->kind != ConsoleBackendKind::headless; }
 
 void stopConsoleBackend() {
   if (!backend) return;

@@ -32,6 +32,9 @@ ConsoleBackendKind startConsoleBackend();
 void stopConsoleBackend();
 // False for a terminal, which reports no key releases, so chords cannot be typed there.
 bool backendReportsKeyReleases();
+// False for the headless console, whose window has no image: what would be drawn on it is not
+// worth the work of drawing (its cells are the screen). False too while no backend runs.
+bool backendShowsImage();
 
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;

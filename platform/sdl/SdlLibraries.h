@@ -24,8 +24,9 @@
   X(SDL_GetDisplayUsableBounds) X(SDL_ShowSimpleMessageBox) X(SDL_CreateRGBSurfaceWithFormat)       \
   X(SDL_ConvertSurface) X(SDL_FreeSurface) X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_FillRect)  \
   X(SDL_UpperBlit) X(SDL_UpperBlitScaled) X(SDL_MapRGB) X(SDL_GetRGB) X(SDL_IntersectRect)          \
-  X(SDL_UnionRect) X(SDL_GetNumAudioDevices) X(SDL_GetAudioDeviceName) X(SDL_OpenAudioDevice)       \
-  X(SDL_PauseAudioDevice) X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_CloseAudioDevice)
+  X(SDL_UnionRect) X(SDL_GetNumAudioDrivers) X(SDL_GetAudioDriver) X(SDL_GetNumAudioDevices)        \
+  X(SDL_GetAudioDeviceName) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_LockAudioDevice)   \
+  X(SDL_UnlockAudioDevice) X(SDL_CloseAudioDevice)
 
 #define KORALI_TTF_ENTRIES(X)                                                                 \
   X(TTF_Init) X(TTF_OpenFontIndex) X(TTF_CloseFont) X(TTF_SetFontSize) X(TTF_FontAscent)      \

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
 
+#include "platform/system/FileRound.h"
 #include "platform/system/Notices.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RewriteJournal.h"
@@ -275,7 +277,7 @@ std::int64_t presentTick() {
 
 struct KeptFile {
   Stamp stamp;
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
 };
 
 // The files read so far, by host path, while they stay as they were: the settings file is
@@ -300,27 +302,40 @@ std::optional<std::string> readFromDisk(const std::string& path) {
 void forgetKeptFiles() {
   std::lock_guard lock(keptMutex);
   kept.clear();
+  forgetRoundReads();
 }
 
 }  // namespace
 
-std::optional<std::string> readWholeFile(std::string_view systemPath) {
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  if (std::shared_ptr<const std::string> shared = readInRound(systemPath)) return shared;
+  std::lock_guard lock(keptMutex);
   // A file spelled as asked is the usual case, and its status tells both that and its stamp.
   const std::string spelled = hostPathAsSpelled(systemPath);
-  std::lock_guard lock(keptMutex);
   const std::int64_t tick = presentTick();
   std::optional<Stamp> before = stampOf(spelled);
   const std::string hostFile = before ? spelled : hostPath(systemPath);
   if (!before) before = stampOf(hostFile);
   const auto found = kept.find(hostFile);
-  if (found != kept.end() && before && found->second.stamp == *before) return found->second.bytes;
-  if (found != kept.end()) kept.erase(found);
-  std::optional<std::string> bytes = readFromDisk(realPathOf(hostFile));
-  // Kept only when nothing changed it during the read, and no later write can share its stamp.
-  if (bytes && before && before->changed < tick && stampOf(hostFile) == before) {
-    kept.emplace(hostFile, KeptFile{*before, *bytes});
+  std::shared_ptr<const std::string> bytes;
+  if (found != kept.end() && before && found->second.stamp == *before) {
+    bytes = found->second.bytes;
+  } else {
+    if (found != kept.end()) kept.erase(found);
+    std::optional<std::string> read = readFromDisk(realPathOf(hostFile));
+    if (!read) return nullptr;
+    bytes = std::make_shared<const std::string>(std::move(*read));
+    // Kept only when nothing changed it during the read, and no later write can share its stamp.
+    if (before && before->changed < tick && stampOf(hostFile) == before) kept.emplace(hostFile, KeptFile{*before, bytes});
   }
+  keepForRound(systemPath, bytes);
   return bytes;
+}
+
+std::optional<std::string> readWholeFile(std::string_view systemPath) {
+  const std::shared_ptr<const std::string> bytes = readKeptFile(systemPath);
+  if (!bytes) return std::nullopt;
+  return *bytes;
 }
 
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
@@ -332,5 +347,7 @@ bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
   if (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
   return replaceExisting(path, old, contents);
 }
+
+bool makeFolders(std::string_view systemPath) { return makePrivateFolders(hostPath(systemPath)); }
 
 }  // namespace korali::platform

@@ -2,6 +2,7 @@
 // read only) by system path. Any thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,23 @@ namespace korali::platform {
 // program is seen), so reading it for every setting, or a clip for every character said,
 // costs no opening and reading of it.
 std::optional<std::string> readWholeFile(std::string_view systemPath);
+// The same bytes, not copied: they stay as they were read while the caller holds them, even
+// once the file changes. For the readers of many files many times (the voices' clips).
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath);
+
+// While one lives, readKeptFile looks at each file (by the path as asked) once: later reads of
+// it in the round give what the first gave, without its status looked at again. A line said
+// aloud is one round: its voice reads the settings and the same clips many times over, and a
+// change that another program makes meanwhile is seen at the next line. Rounds may nest (the
+// outermost counts); our own replaceWholeFile is read back at once. Files not found are looked
+// for again every time.
+class FileReadRound {
+ public:
+  FileReadRound();
+  ~FileReadRound();
+  FileReadRound(const FileReadRound&) = delete;
+  FileReadRound& operator=(const FileReadRound&) = delete;
+};
 
 // Makes contents the file's bytes. An existing file is replaced at once (written beside it,
 // then renamed over it, keeping its permissions; a symbolic link is followed), so a reader
@@ -27,5 +45,9 @@ std::optional<std::string> readWholeFile(std::string_view systemPath);
 // Fails without effect when the folder does not exist, or neither the file nor its folder can
 // be written.
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents);
+
+// Makes the folder and those above it that are missing (the user's alone on Linux); true when
+// it is there.
+bool makeFolders(std::string_view systemPath);
 
 }  // namespace korali::platform

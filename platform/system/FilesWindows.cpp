@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/system/Files.h"
+#include "platform/system/FileRound.h"
 #include "platform/system/Paths.h"
 
 namespace korali::platform {
@@ -123,7 +125,18 @@ std::optional<std::string> readWholeFile(std::string_view systemPath) {
   return std::nullopt;
 }
 
+// Nothing is kept here but what a round shares.
+std::shared_ptr<const std::string> readKeptFile(std::string_view systemPath) {
+  if (std::shared_ptr<const std::string> shared = readInRound(systemPath)) return shared;
+  std::optional<std::string> read = readWholeFile(systemPath);
+  if (!read) return nullptr;
+  auto bytes = std::make_shared<const std::string>(std::move(*read));
+  keepForRound(systemPath, bytes);
+  return bytes;
+}
+
 bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
+  forgetRoundReads();  // what this write changes is read anew
   const std::string path = hostPath(systemPath);
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -132,6 +145,18 @@ bool replaceWholeFile(std::string_view systemPath, std::string_view contents) {
   }
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
   return writeByRename(path, contents) || rewriteInPlace(path, contents);
+}
+
+bool makeFolders(std::string_view systemPath) {
+  const std::string path = hostPath(systemPath);
+  // Each folder on the way down; one that is there, or a drive or share, refuses harmlessly.
+  for (std::size_t end = path.find_first_of("\\/", path.find_first_not_of("\\/", 1)); end != std::string::npos;
+       end = path.find_first_of("\\/", end + 1)) {
+    CreateDirectoryA(path.substr(0, end).c_str(), nullptr);
+  }
+  CreateDirectoryA(path.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace korali::platform

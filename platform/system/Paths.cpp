@@ -82,7 +82,16 @@ fs::path resolveFrom(fs::path current, std::string_view rest, bool& resolving) {
 // clip for every character they say, and each would otherwise look up every folder again.
 // Only folders that exist are kept; one renamed while the program runs is not seen.
 std::mutex foldersMutex;
-std::map<std::string, fs::path> foundFolders;
+std::map<std::string, std::string> foundFolders;
+
+// folder + "/" + name, as fs::path would join them, without cutting the path into components:
+// every clip a voice says passes here.
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
 
 // root + "/" + rest, each component of rest spelled as it exists on disk; the last one as it
 // is written unless lookUpName.
@@ -94,20 +103,20 @@ std::string resolveBelow(std::string root, std::string_view rest, bool lookUpNam
     return lookUpName ? resolveFrom(root, rest, resolving).string() : (fs::path(root) / std::string(rest)).string();
   }
   const std::string key = root + '\0' + std::string(rest.substr(0, cut));
-  fs::path folder;
+  std::string folder;
   {
     std::lock_guard lock(foldersMutex);
     const auto known = foundFolders.find(key);
     if (known != foundFolders.end()) folder = known->second;
   }
   if (folder.empty()) {
-    folder = resolveFrom(root, rest.substr(0, cut), resolving);
+    folder = resolveFrom(root, rest.substr(0, cut), resolving).string();
     if (resolving) {
       std::lock_guard lock(foldersMutex);
       foundFolders.emplace(key, folder);
     }
   }
-  if (!lookUpName) return (folder / std::string(rest.substr(cut + 1))).string();
+  if (!lookUpName) return joined(folder, rest.substr(cut + 1));
   return resolveFrom(folder, rest.substr(cut + 1), resolving).string();
 }
 

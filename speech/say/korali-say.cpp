@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Console.h"
 #include "platform/system/Text.h"
 #include "sound/WavPlayer.h"
 #include "speech/Modules.h"
@@ -57,8 +58,10 @@ std::vector<std::string> textsToSay(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> texts = textsToSay(korali::parseCommandLine(argc, argv, kHelp).operands);
-  korali::prepareSoundDevice();  // first: it takes longest
   korali::startModules();
+  // The console's threads come first: a thread started while SDL loads waits for the load to end.
+  korali::console::ensureConsoleWindow();
+  korali::prepareSoundDevice();
   korali::speechStart(0, "");
   for (const std::string& text : texts) korali::speakText(text);
   korali::speechFinish();

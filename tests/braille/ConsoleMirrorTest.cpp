@@ -110,12 +110,14 @@ TEST_F(ConsoleMirror, AServerRunningWhenTheConsoleStartsGetsTheFirstRow) {
   console::consoleStop();
 }
 
-// The bytes on the wire, read by a stand-in that has the server's name.
+// The bytes on the wire, read by a stand-in that has the server's name: a program of the build
+// that waits for the end of its input.
 TEST_F(ConsoleMirror, ARowWithOneCharacterIsSentWhole) {
   std::filesystem::create_directories(root / "bin");
-  const std::filesystem::path standIn = root / "bin" / "tactimo";
-  std::filesystem::create_symlink("/bin/sleep", standIn);
-  ASSERT_TRUE(server.start(standIn.string(), {standIn.string(), "600"}));
+  const std::filesystem::path standIn = root / "bin" / testing::programFileName("tactimo");
+  std::filesystem::copy_file(testing::buildProgram(testing::programFileName("support_echo")), standIn);
+  server.takeInput();
+  ASSERT_TRUE(server.start(standIn.string(), {standIn.string()}));
   const platform::SocketHandle listener = platform::listenLoopback(port);
   ASSERT_NE(listener, platform::kNoSocket);
 

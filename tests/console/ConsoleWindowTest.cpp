@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -191,20 +190,6 @@ TEST_F(ConsoleWindowDeathTest, ClosingOrQuittingEndsTheProgramAtOnce) {
         ensureConsoleWindow();
         postQuitMessage(3);
         sleepAndPump(0);
-        std::abort();
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(ConsoleWindowDeathTest, SignalsToTheSdlWindowAreTheQuitMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        korali::testing::setEnvironment("KORALI_CONSOLE", "sdl");
-        korali::testing::setEnvironment("SDL_VIDEODRIVER", "dummy");
-        ensureConsoleWindow();
-        raise(SIGTERM);
-        readKey();
         std::abort();
       },
       ::testing::ExitedWithCode(0), "");

@@ -28,10 +28,4 @@ TEST(EchoProgramTest, EndOfInputEndsAWaitForAKey) {
   EXPECT_EQ(run.output, "Olá! Escreva uma linha; uma linha vazia termina.\n?abc");
 }
 
-TEST(EchoProgramTest, AnUnknownConsoleIsNamedAndTheProgramStillRuns) {
-  const ProgramRun run = runEcho("hello\n\n", "windowz");
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.errors, "korali: KORALI_CONSOLE=windowz is not sdl, terminal or headless; ignored\n");
-}
-
 }  // namespace

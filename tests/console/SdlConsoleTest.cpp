@@ -1,6 +1,7 @@
 // The SDL window on a private X server (Xvfb): what the cells show.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 #include <string>
 
@@ -121,6 +122,23 @@ TEST_F(SdlConsoleTest, AreasAreCopiedAndFilledInPlace) {
   EXPECT_TRUE(cellColours(0, 0).count(kYellow));
   EXPECT_EQ(cellColours(0, 1), std::set<long>{kBlue});
   EXPECT_EQ(cellColours(5, 24), std::set<long>{0xFF0000});
+}
+
+// SDL turns a signal into its quit event, which the window takes as its quit message.
+using SdlWindowDeathTest = ConsoleTest;
+
+TEST_F(SdlWindowDeathTest, SignalsAreTheQuitMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        korali::testing::setEnvironment("KORALI_CONSOLE", "sdl");
+        korali::testing::setEnvironment("SDL_VIDEODRIVER", "dummy");
+        ensureConsoleWindow();
+        raise(SIGTERM);
+        readKey();
+        std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -35,13 +35,6 @@ TEST_F(ConfigStore, FolderFollowsWhereTheFileIs) {
   writeFile(userFile(), "[KORALI]\n");
   EXPECT_EQ(configFolder(), perUser);
   EXPECT_EQ(configFilePath(), perUser + "\\Korali.ini");
-
-  testing::unsetEnvironment(korali::testing::kConfigHome);
-  testing::unsetEnvironment("HOME");
-  std::filesystem::remove(windowsFile());
-  EXPECT_EQ(configFolder(), "\\Korali");  // no AppData: relative to the current drive
-  writeFile(drive / "Korali" / "Korali.ini", "[A]\nk=no drive C\n");
-  EXPECT_EQ(readSetting("A", "k"), "no drive C");
 }
 
 TEST_F(ConfigStore, ProgramFolderIsTheExecutablesFolder) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/system/Files.h"
 #include "settings/ProfileFile.h"
 #include "tests/settings/TempFolders.h"
 
@@ -75,24 +76,44 @@ class KeptRead : public testing::TempFolders, public ::testing::WithParamInterfa
     getPrivateProfileString("A", "k", "padrão", out, 80, ini.string());
     return out;
   }
+  // The settings file with k=1, as a file or a link to the file returned.
+  fs::path start(const Change& change) {
+    ini = appData / "Korali" / "Korali.ini";
+    const fs::path target = root / "outra" / "Korali.ini";
+    if (change.startsAsLink) {
+      testing::writeFileAt(target, "[A]\nk=1\n");
+      fs::create_directories(ini.parent_path());
+      fs::create_symlink(target, ini);
+    } else {
+      testing::writeFileAt(ini, "[A]\nk=1\n");
+    }
+    letItAge(ini);
+    return target;
+  }
   fs::path ini;
 };
 
 TEST_P(KeptRead, AnotherProgramsChangeIsReadNext) {
   const Change& change = GetParam();
-  ini = appData / "Korali" / "Korali.ini";
-  const fs::path target = root / "outra" / "Korali.ini";
-  if (change.startsAsLink) {
-    testing::writeFileAt(target, "[A]\nk=1\n");
-    fs::create_directories(ini.parent_path());
-    fs::create_symlink(target, ini);
-  } else {
-    testing::writeFileAt(ini, "[A]\nk=1\n");
-  }
-  letItAge(ini);
+  const fs::path target = start(change);
   ASSERT_EQ(value(), "1");
   ASSERT_EQ(value(), "1");
   change.apply(ini, target);
+  EXPECT_EQ(value(), change.expected);
+}
+
+// Within a round (a line said aloud) the file is looked at once; the change is read in the next.
+TEST_P(KeptRead, AnotherProgramsChangeIsReadInTheNextRound) {
+  const Change& change = GetParam();
+  const fs::path target = start(change);
+  {
+    const platform::FileReadRound line;
+    ASSERT_EQ(value(), "1");
+    change.apply(ini, target);
+    const platform::FileReadRound nested;
+    EXPECT_EQ(value(), "1") << "the same round";
+  }
+  const platform::FileReadRound next;
   EXPECT_EQ(value(), change.expected);
 }
 
@@ -114,7 +135,7 @@ TEST_F(KeptRead, FileMadeLaterIsRead) {
   EXPECT_EQ(value(), "7");
 }
 
-// Our own write is read back at once, and so is a relative name after the current folder
+// Our own write is read back at once (also within a round), and so is a relative name after the current folder
 // changed.
 TEST_F(KeptRead, OwnWriteAndRelativeNames) {
   ini = appData / "Korali.ini";
@@ -123,6 +144,11 @@ TEST_F(KeptRead, OwnWriteAndRelativeNames) {
   ASSERT_EQ(value(), "1");
   ASSERT_TRUE(writePrivateProfileString("A", "k", "8", ini.string()));
   EXPECT_EQ(value(), "8");
+  {
+    const platform::FileReadRound line;
+    ASSERT_TRUE(writePrivateProfileString("A", "k", "9", ini.string()));
+    EXPECT_EQ(value(), "9") << "within a round";
+  }
 
   testing::writeFileAt(root / "um" / "r.ini", "[A]\nk=um\n");
   testing::writeFileAt(root / "dois" / "r.ini", "[A]\nk=dois\n");

@@ -16,6 +16,14 @@ std::string buildProgram(const std::string& name) {
   return environmentValue("KORALI_BIN_DIR").value_or(".") + "/" + name;
 }
 
+std::string programFileName(const std::string& name) {
+#ifdef _WIN32
+  return name + ".exe";
+#else
+  return name;
+#endif
+}
+
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> out;

@@ -22,6 +22,8 @@ std::string programText(std::string bytes);
 
 // The path of a program of this build (the test environment's KORALI_BIN_DIR).
 std::string buildProgram(const std::string& name);
+// A program's file name on this system: "tactimo" is tactimo.exe on Windows.
+std::string programFileName(const std::string& name);
 // Arguments written as one line: its blank-separated words, with no quoting.
 std::vector<std::string> words(const std::string& line);
 

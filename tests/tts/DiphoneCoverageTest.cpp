@@ -10,9 +10,9 @@
 #include <random>
 #include <utility>
 
-#include "app/ReportText.h"
 #include "platform/system/Text.h"
 #include "synth/VoiceDatabase.h"
+#include "tests/tts/ReportLines.h"
 #include "tests/tts/TtsTesting.h"
 #include "tts/TtsEngine.h"
 
@@ -37,41 +37,6 @@ std::vector<std::string> wordListLines() {
   return lines;
 }
 
-std::vector<std::string> reportLines() {
-  std::vector<std::string> lines = {
-      "Detector de redes WIFI - v 1.0",
-      "Desenvolvido pela equipe Korali Wi-Fi para o projeto de acessibilidade Korali",
-      "Interface Intel Wi-Fi 6 AX201 160MHz",
-      "Interface Adaptador USB sem fio",
-      "Rede principal: Profile Casa da Maria",
-      "Rede segura",
-      "Rede aberta",
-      "Profile: Casa",
-      platform::cp1252("Nome: Casa do João"),
-      "Nome: " + ssidText({}).spoken,
-      "Nome: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
-      "Erro ao enumerar as interfaces de rede Wifi",
-      platform::cp1252("Não foi possível abrir a interface de redes móveis"),
-      "Fim da varredura de redes",
-  };
-  const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  lines.push_back(macAddressText(bssid));
-  for (unsigned quality = 0; quality <= 100; ++quality) {
-    lines.push_back("RSSI " + std::to_string(rssiFromQuality(quality)) + " dbm");
-    lines.push_back("Sinal: " + std::to_string(quality) + "%");
-    lines.push_back("Rede " + std::to_string(quality));
-    lines.push_back(platform::cp1252("Número de interfaces de rede: ") + std::to_string(quality));
-    lines.push_back("Interface: " + std::to_string(quality) + " com " + std::to_string(quality) + " redes");
-    lines.push_back("Erro obtendo a lista de redes: " + std::to_string(quality));
-  }
-  for (platform::DWORD auth : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 0x80000000u, 0xFFFFFFFFu}) {
-    for (platform::DWORD cipher : {0u, 1u, 2u, 4u, 5u, 0x100u, 0x101u, 0x80000000u, 0xFFFFFFFFu}) {
-      lines.push_back("Algoritmos: " + authAlgorithmName(auth) + " " + cipherAlgorithmName(cipher));
-    }
-  }
-  return lines;
-}
-
 // Runs of letters in any order, as in names, acronyms and typing slips: pairs no word holds.
 std::vector<std::string> letterStrings() {
   static const std::string letters = platform::cp1252("abcdefghijklmnopqrstuvwxyzáâãàçéêíóôõúüBCDFGHJKLMNPQRSTVWXZ");
@@ -91,12 +56,9 @@ std::vector<std::string> letterStrings() {
 class DiphoneCoverage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = testing::installedDataFolder();
-    ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                            folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
-        << ttsLastError();
+    ASSERT_TRUE(testing::loadInstalledData()) << ttsLastError();
     std::string why;
-    ASSERT_EQ(synth::loadDatabase(folder + "/br4", voice_, why), synth::LoadResult::ok) << why;
+    ASSERT_EQ(synth::loadDatabase(testing::installedDataFolder() + "/br4", voice_, why), synth::LoadResult::ok) << why;
     ttsSetFactors(0.8, 1.0);
   }
 
@@ -132,17 +94,17 @@ TEST_F(DiphoneCoverage, TheWordListAndTheReportAskForNoPairTheVoiceLacks) {
   const auto words = wordListLines();
   ASSERT_GT(words.size(), 10000u);
   EXPECT_TRUE(missingPairs(words).empty()) << listed(missingPairs(words));
-  const auto report = reportLines();
+  const auto report = testing::reportLines();
   EXPECT_TRUE(missingPairs(report).empty()) << listed(missingPairs(report));
 }
 
 TEST_F(DiphoneCoverage, FillersBridgeEveryOddPairWithDiphonesOfTheVoice) {
   const auto odd = letterStrings();
   EXPECT_TRUE(missingPairs(odd).empty()) << listed(missingPairs(odd));
-  // "RSSI": the strong r meets s only through a filler.
-  const auto rssi = ttsPhoLines("RSSI");
-  EXPECT_NE(std::find(rssi.begin(), rssi.end(), "_ 50"), rssi.end());
-  EXPECT_TRUE(missingPairs({"RSSI"}).empty());
+  // "RSI" (as "RSSI" was before it was spelled): the strong r meets s only through a filler.
+  const auto rsi = ttsPhoLines("RSI");
+  EXPECT_NE(std::find(rsi.begin(), rsi.end(), "_ 50"), rsi.end());
+  EXPECT_TRUE(missingPairs({"RSI"}).empty());
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 // the read after a line of FAKE_MBROLA_FAIL_READ, fails; init fails without a voice file
 // or with FAKE_MBROLA_FAIL_INIT set.
 // A line is logged as "write" and the line without its CR LF. Built once more without appendf0_Phone (FAKE_MBROLA_INCOMPLETE).
+// Its entry points are the real library's declarations, with their calling convention.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+
+#include "synth/Mbrola.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ std::string phonemeOf(const char* line) {
 
 extern "C" {
 
-int init_MBR(const char* path) {
+int MBR_CALL init_MBR(const char* path) {
   logCall(std::string("init ") + path);
   pending.clear();
   std::FILE* voice = std::fopen(path, "rb");
@@ -53,9 +56,9 @@ int init_MBR(const char* path) {
   std::fclose(voice);
   return *setting("FAKE_MBROLA_FAIL_INIT") != '\0' ? -1 : 0;
 }
-int init_rename_MBR(const char*, const char*, const char*) { return 0; }
+int MBR_CALL init_rename_MBR(const char*, const char*, const char*) { return 0; }
 
-int write_MBR(const char* line) {
+int MBR_CALL write_MBR(const char* line) {
   std::string text(line);
   const bool terminated = text.ends_with("\r\n");
   if (terminated) text.resize(text.size() - 2);
@@ -70,12 +73,12 @@ int write_MBR(const char* line) {
   return 1;
 }
 
-int flush_MBR() {
+int MBR_CALL flush_MBR() {
   logCall("flush");
   return 1;
 }
 
-int read_MBR(std::int16_t* samples, int maxCount) {
+int MBR_CALL read_MBR(short* samples, int maxCount) {
   if (failNextRead) {
     failNextRead = false;
     logCall("read failed");
@@ -93,32 +96,32 @@ int read_MBR(std::int16_t* samples, int maxCount) {
   return count;
 }
 
-int readtype_MBR(void*, int, int) { return 0; }
-void close_MBR() { logCall("close"); }
-int reset_MBR() {
+int MBR_CALL readtype_MBR(void*, int, int) { return 0; }
+void MBR_CALL close_MBR() { logCall("close"); }
+int MBR_CALL reset_MBR() {
   logCall("reset");
   pending.clear();
   return 0;
 }
-int lastError_MBR() { return 0; }
-int lastErrorStr_MBR(char* buffer, int length) {
+int MBR_CALL lastError_MBR() { return 0; }
+int MBR_CALL lastErrorStr_MBR(char* buffer, int length) {
   if (length > 0) buffer[0] = '\0';
   return 0;
 }
-void setNoError_MBR(int value) { logCall("setNoError " + std::to_string(value)); }
-int getNoError_MBR() { return 0; }
-void setFreq_MBR(int) {}
-int getFreq_MBR() { return 16000; }
-void setVolumeRatio_MBR(float) {}
-float getVolumeRatio_MBR() { return 1.0f; }
-int getVersion_MBR(char* buffer, int length) { return lastErrorStr_MBR(buffer, length); }
-int getDatabaseInfo_MBR(char* buffer, int length, int) { return lastErrorStr_MBR(buffer, length); }
-void setParser_MBR(void*) {}
-void* init_Phone(const char*, float) { return nullptr; }
-void reset_Phone(void*) {}
-void close_Phone(void*) {}
+void MBR_CALL setNoError_MBR(int value) { logCall("setNoError " + std::to_string(value)); }
+int MBR_CALL getNoError_MBR() { return 0; }
+void MBR_CALL setFreq_MBR(int) {}
+int MBR_CALL getFreq_MBR() { return 16000; }
+void MBR_CALL setVolumeRatio_MBR(float) {}
+float MBR_CALL getVolumeRatio_MBR() { return 1.0f; }
+int MBR_CALL getVersion_MBR(char* buffer, int length) { return lastErrorStr_MBR(buffer, length); }
+int MBR_CALL getDatabaseInfo_MBR(char* buffer, int length, int) { return lastErrorStr_MBR(buffer, length); }
+void MBR_CALL setParser_MBR(MbrPhoneSource, void*) {}
+MbrPhone* MBR_CALL init_Phone(const char*, float) { return nullptr; }
+void MBR_CALL reset_Phone(MbrPhone*) {}
+void MBR_CALL close_Phone(MbrPhone*) {}
 #ifndef FAKE_MBROLA_INCOMPLETE
-void appendf0_Phone(void*, float, float) {}
+int MBR_CALL appendf0_Phone(MbrPhone*, float, float) { return 0; }
 #endif
 
 }  // extern "C"

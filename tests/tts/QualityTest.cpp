@@ -94,9 +94,7 @@ void collectMisses(std::string_view text, std::set<std::string>& misses) {
 // i and u against the glides y and w, where the written letters around them mislead: the u
 // of qu and gu is no vowel before the i, an accent earlier makes a final ia/io a glide.
 TEST(DataQuality, VowelsAndGlidesAreToldApart) {
-  const std::string folder = testing::installedDataFolder();
-  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}));
+  ASSERT_TRUE(testing::loadInstalledData());
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"aqui", {"a", "\xA8" "k", ">i"}},
       {"quilo", {"\xA8" "k", ">i", "\xA8" "l", "u"}},
@@ -118,9 +116,7 @@ TEST(DataQuality, VowelsAndGlidesAreToldApart) {
 // one of its own where the vowel opens (bolos, jogos), an accent earlier keeping the rule off
 // an unstressed vowel (pérola), an x word keeping its ks (anexo).
 TEST(DataQuality, StressedEAndOAreOpenOrClosedAsInBrazil) {
-  const std::string folder = testing::installedDataFolder();
-  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}));
+  ASSERT_TRUE(testing::loadInstalledData());
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"janela", {"\xA8" "zh", "a", "n", ">eh", "\xA8" "l", "@"}},
       {"papel", {"\xA8" "p", "a", "\xA8" "p", ">eh", "w"}},
@@ -141,10 +137,7 @@ TEST(DataQuality, StressedEAndOAreOpenOrClosedAsInBrazil) {
 
 TEST(DataQuality, AgreesWithEspeakOnTheWordListSample) {
   if (!std::ifstream(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
-  const std::string folder = testing::installedDataFolder();
-  ASSERT_TRUE(loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr",
-                          folder + "/portug.pro", folder + "/portug.dfn", [](const std::string&) {}))
-      << ttsLastError();
+  ASSERT_TRUE(testing::loadInstalledData()) << ttsLastError();
   ttsSetFactors(0.8, 1.0);
   const auto words = sampleWords();
   ASSERT_EQ(words.size(), std::getenv("KORALI_QUALITY_SEED") ? kRandomSize : kSampleSize);

@@ -22,6 +22,7 @@
 #include "sound/WavPlayer.h"
 #include "tests/tts/SoundTesting.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Libraries.h"
 #include "tts/MbrolaLibrary.h"
 #include "tts/TtsEngine.h"
 
@@ -37,38 +38,38 @@ class SoundPath : public FakeSynthesizerTest {};
 
 TEST_F(SoundPath, TheLibraryIsLookedForUnderLumiraAndTheVoiceInThreePlaces) {
   EXPECT_EQ(ttsFolder(), "\\lumira\\sabiatts");
-  const std::string folder = drive_.file("lumira/sabiatts");
+  const std::string br4 = (sabiatts() / "br4").string();
   struct Case {
     const char* voiceAt;  // below the TTS folder; nullptr: nowhere
     std::string given;
   };
-  const Case cases[] = {{"br4", folder + "/br4"}, {"sabiatts/br4", folder + "/sabiatts/br4"},
-                        {nullptr, folder + "/br4"}};
+  const Case cases[] = {{"br4", br4}, {"sabiatts/br4", (sabiatts() / "sabiatts" / "br4").string()}, {nullptr, br4}};
   for (const Case& c : cases) {
-    std::filesystem::remove(folder + "/br4");
+    std::filesystem::remove(br4);
     if (c.voiceAt != nullptr) drive_.write(std::string("lumira/sabiatts/") + c.voiceAt, "voice");
     clearCalls();
     EXPECT_EQ(init(), c.voiceAt != nullptr) << "the stand-in, like the real one, needs its voice";
     const Lines log = calls();
     EXPECT_NE(std::find(log.begin(), log.end(), "init " + c.given), log.end()) << c.given;
-    std::filesystem::remove_all(folder + "/sabiatts");
+    std::filesystem::remove_all(sabiatts() / "sabiatts");
   }
 }
 
 TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWhichFile) {
-  const std::string folder = drive_.file("lumira/sabiatts");
+  const std::string library = (sabiatts() / korali::testing::synthesizerFileName()).string();
+  const std::string voice = (sabiatts() / "br4").string();
   struct Case {
     const char* library;  // the stand-in copied in; nullptr: none
     const char* failInit;
     std::string error;
   };
   const Case cases[] = {
-      {nullptr, "", "o sintetizador " + folder + "/libmbrola.so não existe"},
-      {"libfake_mbrola_incomplete.so", "", "o sintetizador " + folder + "/libmbrola.so não tem a função appendf0_Phone"},
-      {"libfake_mbrola.so", "1", "a voz " + folder + "/br4: não pôde ser carregada"},
+      {nullptr, "", "o sintetizador " + library + " não existe"},
+      {"fake_mbrola_incomplete", "", "o sintetizador " + library + " não tem a função appendf0_Phone"},
+      {"fake_mbrola", "1", "a voz " + voice + ": não pôde ser carregada"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(folder + "/libmbrola.so");
+    std::filesystem::remove(library);
     if (c.library != nullptr) installLibrary(c.library);
     korali::testing::setEnvironment("FAKE_MBROLA_FAIL_INIT", c.failInit);
     clearCalls();
@@ -77,7 +78,7 @@ TEST_F(SoundPath, AMissingLibraryOrEntryPointOrFailedStartMeansNoEngineAndSaysWh
     EXPECT_EQ(ttsLastError(), platform::cp1252(c.error));
     EXPECT_FALSE(ttsSpeak("casa"));
   }
-  EXPECT_EQ(calls(), Lines{"init " + folder + "/br4"}) << "the incomplete library is never called";
+  EXPECT_EQ(calls(), Lines{"init " + voice}) << "the incomplete library is never called";
 }
 
 TEST_F(SoundPath, ABlankTextIsDoneWithoutCallingTheSynthesizer) {
@@ -196,7 +197,7 @@ TEST_F(SoundPath, ATextBeginsWithItsFirstSoundAndPhoLinesKeepTheirOpeningSilence
 }
 
 TEST_F(SoundPath, AFailedWriteOrReadRestartsTheSynthesizerAndTheRestIsSpoken) {
-  const std::string init = "init " + drive_.file("lumira/sabiatts") + "/br4";
+  const std::string init = "init " + (sabiatts() / "br4").string();
   for (const char* failing : {"FAKE_MBROLA_FAIL_WRITE", "FAKE_MBROLA_FAIL_READ"}) {
     ASSERT_TRUE(this->init());
     korali::testing::setEnvironment(failing, "k");
@@ -249,7 +250,6 @@ TEST_F(SoundPath, AWaveFileGetsEverySampleAndItsExactSizeWhenFinished) {
 // another file: the header is finished in the file the TTS created, once, and no other file
 // is written into.
 TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
-  const std::string folder = drive_.file("lumira/sabiatts");
   struct Case {
     const char* what;
     std::function<void()> between;  // after speaking, before the end
@@ -261,20 +261,23 @@ TEST_F(SoundPath, TheWaveFileFinishedIsTheOneStartedAndNoOtherIsWrittenInto) {
       {"another name, and a start that fails",
        [&] {
          ttsSetOutputFile(drive_.file("notes.txt"));
-         std::filesystem::remove(folder + "/libmbrola.so");
+         // Moved away, not removed: Windows keeps a loaded library's file.
+         std::filesystem::rename(sabiatts() / korali::testing::synthesizerFileName(), drive_.file("moved"));
        },
        true, "notes.txt"},
       {"no name", [] { ttsSetOutputFile(""); }, false, "notes.txt"},
+#ifndef _WIN32  // Windows lets no other file take the name of one that is open
       {"the name taken by another file",
        [&] {
          drive_.write("spare.txt", "notas");
          std::filesystem::rename(drive_.file("spare.txt"), drive_.file("out.wav"));
        },
        false, "out.wav"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    installLibrary("libfake_mbrola.so");
+    installLibrary("fake_mbrola");
     drive_.write("notes.txt", "notas");
     std::filesystem::remove(drive_.file("out.wav"));
     std::filesystem::remove(drive_.file("started.wav"));
@@ -335,7 +338,7 @@ TEST_F(SoundPath, ATextTheWaveFileCannotTakeFails) {
 // The player may be sounding something else (a clip) while the TTS writes its file.
 TEST_F(SoundPath, WritingAFileNeitherReportsNorStopsThePlayersSound) {
   korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");  // plays at real-time pace
-  ASSERT_TRUE(platform::testing::selectAudioBackend("sdl"));
+  ASSERT_TRUE(platform::testing::selectAudioBackend(platform::testing::kSystemSound));
   ttsSetOutputFile(drive_.file("out.wav"));
   ASSERT_TRUE(init());
   std::vector<unsigned char> clip(44 + 5 * 11025, 128);  // five seconds

@@ -1,5 +1,6 @@
 #include "tests/tts/SoundTesting.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Libraries.h"
 
 #include <stdlib.h>
 
@@ -33,7 +34,7 @@ void FakeSynthesizerTest::SetUp() {
                            "FAKE_MBROLA_FAIL_INIT", "FAKE_MBROLA_SILENT_PAUSES"}) {
     korali::testing::unsetEnvironment(name);
   }
-  installLibrary("libfake_mbrola.so");
+  installLibrary("fake_mbrola");
   drive_.write("lumira/sabiatts/br4", "voice");
   ASSERT_TRUE(platform::testing::selectAudioBackend("null"));
   wavPlayerStart();
@@ -50,10 +51,9 @@ void FakeSynthesizerTest::TearDown() {
   console::testing::resetConsole();
 }
 
-void installLibrary(const std::filesystem::path& driveC, const std::string& name) {
-  const char* bin = std::getenv("KORALI_BIN_DIR");
-  const std::filesystem::path from = std::filesystem::path(bin != nullptr ? bin : ".") / ".." / "lib" / name;
-  const std::filesystem::path to = driveC / "lumira" / "sabiatts" / "libmbrola.so";
+void installLibrary(const std::filesystem::path& driveC, const std::string& target) {
+  const std::filesystem::path from = korali::testing::builtLibrary(target);
+  const std::filesystem::path to = driveC / "lumira" / "sabiatts" / korali::testing::synthesizerFileName();
   std::filesystem::create_directories(to.parent_path());
   // A new file, never one written over: a library still mapped must keep its pages.
   std::filesystem::remove(to);

@@ -15,8 +15,9 @@
 
 namespace korali::tts::testing {
 
-// Copies a stand-in from the build's library folder to <driveC>/lumira/sabiatts/libmbrola.so.
-void installLibrary(const std::filesystem::path& driveC, const std::string& name);
+// Copies a stand-in the build made (by its target, "fake_mbrola") into <driveC>/lumira/sabiatts
+// as the synthesizer.
+void installLibrary(const std::filesystem::path& driveC, const std::string& target);
 
 class FakeSynthesizerTest : public ::testing::Test {
  protected:
@@ -24,7 +25,8 @@ class FakeSynthesizerTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  void installLibrary(const std::string& name) { testing::installLibrary(drive_.path(), name); }
+  void installLibrary(const std::string& target) { testing::installLibrary(drive_.path(), target); }
+  std::filesystem::path sabiatts() const { return drive_.path() / "lumira" / "sabiatts"; }
   bool init();  // ttsInit with the installed data files
   std::vector<std::string> calls() const;  // the stand-in's calls, in order
   void clearCalls() const;

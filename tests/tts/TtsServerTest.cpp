@@ -14,6 +14,7 @@
 #include "tests/speech/StartedVoice.h"
 #include "tests/tts/SoundTesting.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Libraries.h"
 #include "tts/TtsEngine.h"
 
 namespace korali {
@@ -64,10 +65,12 @@ class TtsThroughTheFrontDoor : public testing::StartedVoice {
   void SetUp() override {
     korali::testing::setEnvironment("FAKE_MBROLA_LOG", voice.hostFile("calls.log"));
     const fs::path sabiatts = fs::path(voice.hostFile("c")) / "lumira" / "sabiatts";
-    tts::testing::installLibrary(voice.hostFile("c"), "libfake_mbrola.so");
+    tts::testing::installLibrary(voice.hostFile("c"), "fake_mbrola");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {
-      fs::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, sabiatts / (std::string("portug") + ext),
-                    fs::copy_options::overwrite_existing);
+      // Removed first: MinGW's copy_file does not write over a file.
+      const fs::path to = sabiatts / (std::string("portug") + ext);
+      fs::remove(to);
+      fs::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, to);
     }
     testing::writeFileAt(sabiatts / "br4", "voice");
   }
@@ -111,7 +114,7 @@ TEST_F(TtsThroughTheFrontDoor, AKeySilencesALongLineAtOnce) {
 }
 
 TEST_F(TtsThroughTheFrontDoor, WithoutTheLibraryOrTheVoiceTheBuiltInVoiceSpeaks) {
-  for (const char* missing : {"libmbrola.so", "br4"}) {
+  for (const std::string& missing : {korali::testing::synthesizerFileName(), std::string("br4")}) {
     fs::remove(fs::path(voice.hostFile("c")) / "lumira" / "sabiatts" / missing);
     start();
     speakLine("1");

@@ -1,6 +1,9 @@
 #include "tests/tts/TtsTesting.h"
 
 #include <cstdlib>
+#include <filesystem>
+
+#include "tts/TtsEngine.h"
 
 namespace korali::tts::testing {
 
@@ -16,7 +19,14 @@ std::string installedDataFolder() {
   const char* root = std::getenv("KORALI_DATA_ROOT");
   const char* bin = std::getenv("KORALI_BIN_DIR");
   const std::string base = root != nullptr ? root : std::string(bin != nullptr ? bin : ".") + "/../share/korali";
-  return base + "/lumira/sabiatts";
+  // With its drive: on Windows a path from the root is on drive C:, which the tests move.
+  return (std::filesystem::absolute(base) / "lumira" / "sabiatts").string();
+}
+
+bool loadInstalledData() {
+  const std::string folder = installedDataFolder();
+  return loadTtsData(folder + "/portug.nrl", folder + "/portug.exc", folder + "/portug.abr", folder + "/portug.pro",
+                     folder + "/portug.dfn", [](const std::string&) {});
 }
 
 }  // namespace korali::tts::testing

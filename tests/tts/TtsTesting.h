@@ -17,5 +17,7 @@ void recordMessage(const std::string& text);
 
 // The folder of the committed data files as the build installs them.
 std::string installedDataFolder();
+// Loads the front end's data files from that folder, the loader's messages dropped.
+bool loadInstalledData();
 
 }  // namespace korali::tts::testing

@@ -10,6 +10,7 @@
 
 #include "platform/system/Text.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Libraries.h"
 #include "tests/tts/SoundTesting.h"
 #include "tts/TtsEngine.h"
 
@@ -81,25 +82,24 @@ TEST_F(TtsTool, WritesTheSoundOfItsArgumentsItsInputOrItsPhoLines) {
 // The TTS folder is the program's own when the library is there, else its "sabiatts"
 // subfolder, and only then \lumira\sabiatts.
 TEST_F(TtsTool, TakesTheLibraryBesideTheProgramOrInItsSabiattsFolder) {
-  const std::filesystem::path program = drive_.path() / "programa" / "korali-tts";
-  std::filesystem::create_directories(program.parent_path());
-  const std::string built = std::string(std::getenv("KORALI_BIN_DIR")) + "/korali-tts";
+  const fs::path built = korali::testing::buildProgram(korali::testing::programFileName("korali-tts"));
+  const fs::path programFolder = drive_.path() / "programa";
+  const fs::path program = programFolder / built.filename();
+  fs::create_directories(programFolder);
   std::error_code notLinked;
-  std::filesystem::create_hard_link(built, program, notLinked);
-  if (notLinked) std::filesystem::copy_file(built, program);
-  const std::filesystem::path lumira = drive_.path() / "lumira" / "sabiatts";
-  const char* const moved[] = {"libmbrola.so", "br4", "portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
-  for (const char* folder : {"programa", "programa/sabiatts"}) {
-    const std::filesystem::path tts = drive_.path() / folder;
-    std::filesystem::create_directories(tts);
-    for (const char* name : moved) std::filesystem::rename(lumira / name, tts / name);
+  fs::create_hard_link(built, program, notLinked);
+  if (notLinked) fs::copy_file(built, program);
+  const std::string moved[] = {korali::testing::synthesizerFileName(), "br4", "portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
+  for (const fs::path& tts : {programFolder, programFolder / "sabiatts"}) {
+    fs::create_directories(tts);
+    for (const std::string& name : moved) fs::rename(sabiatts() / name, tts / name);
     clearCalls();
     const ToolRun tool = runWith("KORALI_AUDIO=null", "--wav " + drive_.file("out.wav") + " Rede", "", program.string());
-    EXPECT_EQ(tool.exitCode, 0) << folder << tool.errors;
+    EXPECT_EQ(tool.exitCode, 0) << tts << tool.errors;
     const auto log = calls();
-    EXPECT_NE(std::find(log.begin(), log.end(), "init " + (tts / "br4").string()), log.end()) << folder;
-    EXPECT_GT(tool.wav.size(), 44u) << folder;
-    for (const char* name : moved) std::filesystem::rename(tts / name, lumira / name);
+    EXPECT_NE(std::find(log.begin(), log.end(), "init " + (tts / "br4").string()), log.end()) << tts;
+    EXPECT_GT(tool.wav.size(), 44u) << tts;
+    for (const std::string& name : moved) fs::rename(tts / name, sabiatts() / name);
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(TtsTool, WithoutSoundSaysSoOnceOnStandardError) {
 }
 
 TEST_F(TtsTool, SaysWhenTheTtsCannotStart) {
-  std::filesystem::remove(drive_.path() / "lumira" / "sabiatts" / "libmbrola.so");
+  std::filesystem::remove(sabiatts() / korali::testing::synthesizerFileName());
   const ToolRun tool = run("Rede", "");
   EXPECT_EQ(tool.exitCode, 1);
   EXPECT_NE(tool.errors.find("korali-tts: o TTS não pôde começar"), std::string::npos) << tool.errors;
@@ -123,17 +123,17 @@ class TtsToolOnTheSynthesizer : public TtsTool {
  protected:
   void SetUp() override {
     TtsTool::SetUp();
-    for (const char* name : {"libmbrola.so", "br4"}) {
+    for (const std::string& name : {korali::testing::synthesizerFileName(), std::string("br4")}) {
       const fs::path to = sabiatts() / name;
       fs::remove(to);
       fs::copy_file(fs::path(std::getenv("KORALI_DATA_ROOT")) / "lumira" / "sabiatts" / name, to);
     }
   }
-  fs::path sabiatts() const { return drive_.path() / "lumira" / "sabiatts"; }
 };
 
 TEST_F(TtsToolOnTheSynthesizer, ABrokenSynthesizerOrVoiceSaysWhichFileAndWhy) {
-  const std::string library = (sabiatts() / "libmbrola.so").string(), voice = (sabiatts() / "br4").string();
+  const std::string synthesizer = korali::testing::synthesizerFileName();
+  const std::string library = (sabiatts() / synthesizer).string(), voice = (sabiatts() / "br4").string();
   const std::string br4 = drive_.read("lumira/sabiatts/br4");
   const auto at32 = [&](std::size_t at) { return le32(br4, at); };
   // A diphone's start field, past the header, the info and the phonemes of 9 bytes.
@@ -143,13 +143,13 @@ TEST_F(TtsToolOnTheSynthesizer, ABrokenSynthesizerOrVoiceSaysWhichFileAndWhy) {
   const std::string firstDiphone = std::to_string(at32(firstStart - 12) & 0xFFFF) + "-" +
                                    std::to_string(at32(firstStart - 12) >> 16);
   struct Case {
-    const char* file;  // below lumira/sabiatts
+    std::string file;  // below lumira/sabiatts
     std::optional<std::string> bytes;  // nothing: removed
     std::string reason;
   };
   const Case cases[] = {
-      {"libmbrola.so", std::nullopt, "o sintetizador " + library + " não existe"},
-      {"libmbrola.so", drive_.read("lumira/sabiatts/libmbrola.so").substr(0, 4096),
+      {synthesizer, std::nullopt, "o sintetizador " + library + " não existe"},
+      {synthesizer, korali::testing::readFileAt(library).substr(0, 4096),
        "o sintetizador " + library + " não pôde ser carregado: está danificado ou não é uma biblioteca deste sistema"},
       {"br4", std::nullopt, "a voz " + voice + ": o arquivo não existe ou não pôde ser aberto"},
       {"br4", br4.substr(0, br4.size() / 2),

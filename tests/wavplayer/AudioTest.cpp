@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -220,6 +221,26 @@ TEST_F(Capture, WritesExactlyTheQueuedBytesWithTheirSizesInTheHeader) {
   EXPECT_EQ(readLe32(file.data() + 40), file.size() - 44) << "while the device is open";
   EXPECT_EQ(readLe32(file.data() + 4), file.size() - 8);
   closeAudioDevice(device);
+}
+
+// The bytes are gathered into large writes: buffers of an odd length straddle each piece, and
+// a reset between two of them writes what is gathered; nothing is lost, doubled or reordered.
+TEST_F(Capture, BuffersAcrossManyWritesArriveWholeAndInOrder) {
+  const AudioDevice device = open(kVoice);
+  std::vector<std::vector<std::uint8_t>> buffers(70, std::vector<std::uint8_t>(8191));
+  Bytes expected;
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    for (std::size_t j = 0; j < buffers[i].size(); ++j) buffers[i][j] = static_cast<std::uint8_t>(i * 7 + j);
+    writeAudioBuffer(device, buffers[i].data(), buffers[i].size(), 1);
+    expected.insert(expected.end(), buffers[i].begin(), buffers[i].end());
+    if (i == 20) {
+      resetAudioDevice(device);
+      // Only its size here: a read of the whole file between two buffers could stand for a pause.
+      EXPECT_EQ(std::filesystem::file_size(path("out.wav")), 44 + expected.size()) << "after a reset";
+    }
+  }
+  closeAudioDevice(device);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, expected, {}, 1));
 }
 
 // A real device plays silence while nothing is queued; buffers of one sound follow without a gap.

@@ -354,22 +354,14 @@ TEST_F(WavPlayerTest, AStrayNoticeShowsTheErrorWaitsForEnterAndLeavesTheCountAlo
   EXPECT_EQ(buffers().size(), 1u);
 }
 
-// The system's own sound output, which reports buffers done from its own thread, so here
-// sound is still queued when the next call comes: SDL's "dummy" driver on Linux, which plays
-// at real-time pace; waveOut on Windows, whose driver make windows-test points at ALSA's null
-// device under Wine.
-#ifdef _WIN32
-constexpr const char* kSystemSound = "waveout";
-#else
-constexpr const char* kSystemSound = "sdl";
-#endif
+// The system's own sound output (kSystemSound): sound is still queued when the next call comes.
 
 class WavPlayerOnTheSystemSound : public WavPlayerTest {
  protected:
   void SetUp() override {
     WavPlayerTest::SetUp();
     korali::testing::setEnvironment("SDL_AUDIODRIVER", "dummy");
-    ASSERT_TRUE(platform::testing::selectAudioBackend(kSystemSound));
+    ASSERT_TRUE(platform::testing::selectAudioBackend(platform::testing::kSystemSound));
     platform::testing::startAudioRecording();
   }
   static void waitForSilence() {
@@ -389,7 +381,7 @@ TEST_F(WavPlayerOnTheSystemSound, AFormatChangeWaitsUntilTheQueuedSoundHasPlayed
   EXPECT_EQ(closes[0].pending, 0u) << "closed while the first sound still played";
   EXPECT_TRUE(audioEvents(AudioCall::Reset).empty());
   ASSERT_EQ(audioEvents(AudioCall::Open).size(), 2u);
-  EXPECT_EQ(audioEvents(AudioCall::Open)[1].backend, kSystemSound);
+  EXPECT_EQ(audioEvents(AudioCall::Open)[1].backend, platform::testing::kSystemSound);
 }
 
 TEST_F(WavPlayerOnTheSystemSound, SoundIsHeardAsItPlays) {
@@ -404,7 +396,7 @@ TEST_F(WavPlayerOnTheSystemSound, PlayFileReturnsWhenEveryBufferIsReportedDone) 
   ASSERT_EQ(playFile(file("clip.wav", waveImage({44100, 8, 1}, data))), 0);
   EXPECT_FALSE(isPlaying());
   ASSERT_EQ(audioEvents(AudioCall::Open).size(), 1u);
-  EXPECT_EQ(audioEvents(AudioCall::Open)[0].backend, kSystemSound) << "the system's device opened";
+  EXPECT_EQ(audioEvents(AudioCall::Open)[0].backend, platform::testing::kSystemSound) << "the system's device opened";
   EXPECT_EQ(buffers().size(), 3u);
   EXPECT_TRUE(audioEvents(AudioCall::Reset).empty()) << "nothing was cut short";
 }

@@ -19,6 +19,7 @@
 #include "tests/tts/SoundTesting.h"
 #include "tests/wifi/Transcripts.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Libraries.h"
 #include "tts/TtsEngine.h"
 
 namespace korali {
@@ -147,7 +148,7 @@ class KoraliWifiWithTheTts : public KoraliWifi {
     voice.writeVoice({});
     testing::setEnvironment("FAKE_MBROLA_LOG", voice.hostFile("calls.log"));
     const std::string sabiatts = voice.hostFile("c/lumira/sabiatts/");
-    tts::testing::installLibrary(voice.hostFile("c"), "libfake_mbrola.so");
+    tts::testing::installLibrary(voice.hostFile("c"), "fake_mbrola");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"}) {
       std::filesystem::copy_file(tts::testing::installedDataFolder() + "/portug" + ext, sabiatts + "portug" + ext);
     }
@@ -205,7 +206,7 @@ TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
 }
 
 TEST_F(KoraliWifiWithTheTts, WithoutTheSynthesizerTheBuiltInVoiceSpeaks) {
-  std::filesystem::remove(voice.hostFile("c/lumira/sabiatts/libmbrola.so"));
+  std::filesystem::remove(voice.hostFile("c/lumira/sabiatts/") + testing::synthesizerFileName());
   const std::string recorded = test::twoInterfacesReport();
   const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
                                     linesBeforeEachWait(recorded));
@@ -219,7 +220,7 @@ class KoraliWifiWithTheBuiltTts : public KoraliWifiWithTheTts {
  protected:
   void SetUp() override {
     KoraliWifiWithTheTts::SetUp();
-    for (const char* name : {"libmbrola.so", "br4"}) {
+    for (const std::string& name : {testing::synthesizerFileName(), std::string("br4")}) {
       const std::string to = voice.hostFile("c/lumira/sabiatts/") + name;
       std::filesystem::remove(to);
       std::filesystem::copy_file(tts::testing::installedDataFolder() + "/" + name, to);

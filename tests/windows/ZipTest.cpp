@@ -8,25 +8,19 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/windows/WineTesting.h"
 
 namespace korali::testing {
 namespace {
 
 TEST(WindowsZip, UnpackedAnywhereTheDetectorReportsTheExample) {
-  const std::string zip = environmentValue("KORALI_WINDOWS_ZIP").value_or("");
-  ASSERT_TRUE(std::filesystem::exists(zip)) << "KORALI_WINDOWS_ZIP: " << zip;
   const TempFolder folder{"zip"};
-  const std::string into = folder.file("Meus programas");
-  std::filesystem::create_directories(into);
-  ASSERT_EQ(runProgram("cmake", {"-E", "chdir", into, "cmake", "-E", "tar", "xf", zip}).exitCode, 0);
-  const std::string unpacked = into + "/" + std::filesystem::path(zip).stem().string();
+  const std::string unpacked = unpackZip(folder.file("Meus programas"));
+  ASSERT_FALSE(unpacked.empty()) << "KORALI_WINDOWS_ZIP: " << environmentValue("KORALI_WINDOWS_ZIP").value_or("");
   for (const char* part : {"LEIA-ME.txt", "LICENSE.txt", "bin/korali-wifi.exe", "bin/tactimo.exe",
                            "share/korali/lumira/sabiatts/mbrola.dll", "share/korali/lumira/sabiatts/br4"})
     EXPECT_TRUE(std::filesystem::exists(unpacked + "/" + part)) << part;
-  const ProgramRun run = runProgram(
-      "wine", {unpacked + "/bin/korali-wifi.exe"}, std::string(40, '\n'),
-      {"KORALI_DATA_ROOT", "KORALI_DRIVE_C", "KORALI_CONSOLE=headless", "KORALI_AUDIO=null",
-       "KORALI_WLAN=file:" + unpacked + "/exemplos/wifi-fixture.txt"});
+  const ProgramRun run = runDetector(unpacked);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.output.find("Rede 2"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Fim da varredura de redes"), std::string::npos) << run.output;

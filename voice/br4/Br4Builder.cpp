@@ -24,6 +24,10 @@ constexpr double kSilenceEdgeMs = 40;     // how far a diphone reaches into a si
 // the knee (glottal pulses of nasal vowels going into open ones) are bent softly below full scale.
 constexpr double kLoudLevel = 21000, kKnee = 24000, kCeiling = 32000;
 constexpr double kMinGain = 0.25, kMaxGain = 4;
+// Some carriers' vowels swell well above their own level where they begin (after a tap r,
+// open o after a nasal vowel or i: 2.5 to 4 times): each period of a vowel half is held
+// below this many times its phoneme's level, so that a line's loudest sound is not there.
+constexpr double kSwell = 1.6;
 
 struct Pair {
   std::string first, second;
@@ -129,9 +133,28 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Holds every period of the vowel halves (their phoneme's level given; 0 for a consonant or
+// silence) at most kSwell times that level, the gain running smoothly from period to period.
+void limitSwell(Cut& c, double firstLevel, double secondLevel, int period) {
+  const int64_t count = static_cast<int64_t>(c.samples.size());
+  std::vector<double> gains;
+  for (int64_t centre = 0; centre < count; centre += period) {
+    const double level = centre < c.boundary ? firstLevel : secondLevel;
+    const double rms = rmsAround(c.samples, centre, period);
+    gains.push_back(level > 0 && rms > kSwell * level ? kSwell * level / rms : 1.0);
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    const double at = static_cast<double>(i) / period;
+    const std::size_t k = std::min(static_cast<std::size_t>(at), gains.size() - 1);
+    const double next = gains[std::min(k + 1, gains.size() - 1)];
+    c.samples[static_cast<std::size_t>(i)] *= static_cast<float>(gains[k] + (next - gains[k]) * (at - static_cast<double>(k)));
+  }
+}
+
 // Each diphone is brought, by a gain running from one end to the other, to the level its
-// phonemes have in the middle of all their diphones, so halves meet at one level.
-void matchLevels(std::vector<Cut>& cuts) {
+// phonemes have in the middle of all their diphones, so halves meet at one level; no vowel
+// swells far above it.
+void matchLevels(std::vector<Cut>& cuts, const std::map<std::string, Unit>& units, int period) {
   std::map<std::string, std::vector<double>> levels;
   for (const Cut& c : cuts) {
     if (c.startRms > 0) levels[c.pair.first].push_back(c.startRms);
@@ -151,8 +174,10 @@ void matchLevels(std::vector<Cut>& cuts) {
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       const double share = std::clamp((static_cast<double>(i) - static_cast<double>(c.start)) / span, 0.0, 1.0);
       c.samples[i] = static_cast<float>(c.samples[i] * (g1 + (g2 - g1) * share));
-      magnitudes.push_back(std::fabs(c.samples[i]));
+      magnitudes.push_back(std::fabs(c.samples[i]));  // before the swells: every other sound keeps its level
     }
+    limitSwell(c, units.at(c.pair.first).vowel ? target[c.pair.first] : 0,
+               units.at(c.pair.second).vowel ? target[c.pair.second] : 0, period);
   }
   const auto loud = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() * 999 / 1000);
   std::nth_element(magnitudes.begin(), loud, magnitudes.end());
@@ -239,7 +264,7 @@ int build(const std::string& output, const std::string& list, int rate) {
     return 1;
   }
   placeMarks(cuts, known, period);
-  matchLevels(cuts);
+  matchLevels(cuts, known, period);
   if (!synth::saveDatabase(output, assemble(cuts, units, period, exactPeriod))) {
     std::fprintf(stderr, "korali-br4-builder: cannot write %s\n", output.c_str());
     return 1;

@@ -2,8 +2,8 @@
 // test's own with a Brazilian (ABNT2) keyboard: the window comes up, shows what the headless
 // console shows for the same Wi-Fi fixture, keys typed on the X display advance the report and
 // arrive as the letters they are, and the window closes with exit code 0. The window's own text
-// is read by window_text.exe of the Windows build; its X window is found by its title and typed
-// into with xdotool, through the X server's keyboard.
+// is read by window_text.exe of the Windows build; its X window is found by the class Wine gives
+// it (the program's file name) and typed into with xdotool, through the X server's keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,14 +89,25 @@ class GdiWindow : public ::testing::Test {
     ASSERT_EQ(seen.exitCode, 0) << step << ": the window never waited showing\n"
                                 << screen << "what it showed last:\n"
                                 << programText(seen.output);
-    EXPECT_NE(programText(seen.output).find("korali-wifi.exe\ncaret"), std::string::npos) << "titled with its path";
+    EXPECT_NE(programText(seen.output).find("title: " + expectedTitle() + "\ncaret"), std::string::npos)
+        << "titled with its path";
   }
 
-  // xdotool's commands on the window, found by its title (the program's path) and given the
-  // focus first; keys are typed through the X test extension, as a keyboard types them.
+  // The program's Windows path, cut as every title is to 79 characters (the build may stand in a
+  // long folder).
+  static std::string expectedTitle() {
+    const ProgramRun path = runProgram("winepath", {"-w", windowsProgram("korali-wifi")});
+    std::string title = programText(path.output);
+    title.erase(title.find_last_not_of('\n') + 1);
+    return title.substr(0, 79);
+  }
+
+  // xdotool's commands on the window, found by its X class (Wine names it after the program's
+  // file) and given the focus first; keys are typed through the X test extension, as a keyboard
+  // types them.
   void onWindow(const std::vector<std::string>& commands) const {
-    std::vector<std::string> line{"20",     "xdotool", "search",      "--sync", "--onlyvisible",
-                                  "--name", "\\\\korali-wifi\\.exe$", "windowfocus", "--sync"};
+    std::vector<std::string> line{"20",      "xdotool", "search",      "--sync", "--onlyvisible",
+                                  "--class", "^korali-wifi\\.exe$", "windowfocus", "--sync"};
     line.insert(line.end(), commands.begin(), commands.end());
     const ProgramRun run = runProgram("timeout", line, "", {"DISPLAY=" + server.display()});
     ASSERT_EQ(run.exitCode, 0) << "xdotool: " << run.errors;

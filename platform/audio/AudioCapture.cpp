@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioTesting.h"
 
 namespace korali::platform::audio {
 namespace {
@@ -34,6 +36,10 @@ constexpr auto kLongestPause = std::chrono::seconds(5);
 constexpr auto kHeaderInterval = std::chrono::seconds(1);
 constexpr std::size_t kWritePiece = 128 * 1024;
 constexpr long long kReserve = 16 << 20;
+
+std::function<Clock::time_point()> testClock;  // set by tests, which cannot count on a steady pace
+
+Clock::time_point now() { return testClock ? testClock() : Clock::now(); }
 
 #ifdef __linux__
 // The file's blocks are taken 16 MB at a time, ahead of its bytes: the file system otherwise
@@ -113,15 +119,15 @@ class CaptureFile {
     std::fseek(file_, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, file_);
     std::fseek(file_, 0, SEEK_END);
-    headerWritten_ = Clock::now();
+    headerWritten_ = now();
   }
 
   // The bytes of a buffer, after the silence a device would have played since the last one.
   void play(const std::uint8_t* data, std::size_t length) {
-    const Clock::time_point now = Clock::now();
-    if (idleSince_ && now - *idleSince_ >= kShortestPause) appendSilence(std::min<Clock::duration>(now - *idleSince_, kLongestPause));
+    const Clock::time_point start = now();
+    if (idleSince_ && start - *idleSince_ >= kShortestPause) appendSilence(std::min<Clock::duration>(start - *idleSince_, kLongestPause));
     append(data, length);
-    idleSince_ = Clock::now();  // reported done at once: the device is idle from here
+    idleSince_ = now();  // reported done at once: the device is idle from here
     if (*idleSince_ - headerWritten_ >= kHeaderInterval) writeHeader();
   }
 
@@ -231,3 +237,11 @@ std::unique_ptr<Backend> makeCaptureBackend(const std::string& path) {
 }
 
 }  // namespace korali::platform::audio
+
+namespace korali::platform::testing {
+
+void setCaptureClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+  audio::testClock = std::move(clock);
+}
+
+}  // namespace korali::platform::testing

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ inline constexpr const char* kSystemSound = "sdl";
 // devices and the looping sound are closed first. False for a value it does not know.
 bool selectAudioBackend(std::string_view choice);
 std::string audioBackendName();  // the backend chosen; "null" after SDL could not start
+
+// The clock the capture backend reads to turn the time between two buffers into silence, and
+// to pace its header updates: the steady clock unless set; an empty function sets it back.
+void setCaptureClock(std::function<std::chrono::steady_clock::time_point()> clock);
 
 // The devices the null and capture backends list (none unless set).
 void setAudioDeviceNames(std::vector<std::string> names);

@@ -182,13 +182,18 @@ class Capture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.created());
     ASSERT_TRUE(testing::selectAudioBackend("wav:" + path("out.wav")));
+    // The capture's clock stands still but where a test moves it: how far apart two buffers
+    // come on a loaded machine is then no part of what is captured.
+    testing::setCaptureClock([this] { return clock_; });
     clearMessages();
     testing::startAudioRecording();
   }
   void TearDown() override {
+    testing::setCaptureClock({});
     testing::selectAudioBackend("null");
   }
   std::string path(const char* name) const { return folder_.file(name); }
+  void advanceTheClock(std::chrono::milliseconds by) { clock_ += by; }
 
   AudioDevice open(const AudioFormat& format) {
     AudioDevice device = 0;
@@ -197,6 +202,7 @@ class Capture : public ::testing::Test {
   }
 
   korali::testing::TempFolder folder_{"capture"};
+  std::chrono::steady_clock::time_point clock_{};
 };
 
 // The header is exact once the device closes or is reset; while sound keeps coming, a buffer
@@ -214,12 +220,12 @@ TEST_F(Capture, WritesExactlyTheQueuedBytesWithTheirSizesInTheHeader) {
   EXPECT_EQ(takeMessages().size(), 3u);
 
   device = open(kVoice);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  advanceTheClock(std::chrono::milliseconds(1050));
   writeAudioBuffer(device, b.data(), b.size(), 1);
-  const auto file = readFile(path("out.wav"));
-  ASSERT_GT(file.size(), 44u + 8 + 2);
-  EXPECT_EQ(readLe32(file.data() + 40), file.size() - 44) << "while the device is open";
-  EXPECT_EQ(readLe32(file.data() + 4), file.size() - 8);
+  Bytes played = {10, 20, 30, 40, 50, 10, 20, 30};
+  played.insert(played.end(), 1050 * kVoice.sampleRate / 1000, 128);  // the time nothing was queued
+  played.insert(played.end(), {40, 50});
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, played, {}, 1)) << "while the device is open";
   closeAudioDevice(device);
 }
 
@@ -243,35 +249,58 @@ TEST_F(Capture, BuffersAcrossManyWritesArriveWholeAndInOrder) {
   EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, expected, {}, 1));
 }
 
-// A real device plays silence while nothing is queued; buffers of one sound follow without a gap.
+// A real device plays silence while nothing is queued: the wall clock's time, in either format.
 TEST_F(Capture, TimeWithNothingQueuedIsCapturedAsSilence) {
   const struct {
     AudioFormat format;
     const char* file;
     std::uint8_t silent;
   } cases[] = {{kVoice, "out.wav", 128}, {AudioFormat{16000, 16, 2}, "out-2.wav", 0}};
+  testing::setCaptureClock({});
   for (const auto& c : cases) {
     const AudioDevice device = open(c.format);
-    const std::vector<std::uint8_t> a = {1, 2, 3, 4}, b = {5, 6, 7, 8}, d = {9, 10, 11, 12};
+    const std::vector<std::uint8_t> a = {1, 2, 3, 4}, b = {5, 6, 7, 8};
+    const auto before = std::chrono::steady_clock::now();
     writeAudioBuffer(device, a.data(), a.size(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     writeAudioBuffer(device, b.data(), b.size(), 2);
-    writeAudioBuffer(device, d.data(), d.size(), 3);
+    const std::chrono::duration<double> between = std::chrono::steady_clock::now() - before;
     closeAudioDevice(device);
 
     const auto file = readFile(path(c.file));
     const std::string bytes(file.begin() + std::min<std::size_t>(44, file.size()), file.end());
     const std::size_t frame = c.format.channels * c.format.bitsPerSample / 8u;
-    const std::size_t pause = bytes.size() - a.size() - b.size() - d.size();
+    const std::size_t pause = bytes.size() - a.size() - b.size();
     EXPECT_EQ(bytes.substr(0, 4), "\x01\x02\x03\x04") << c.file;
     EXPECT_EQ(bytes.substr(4, pause), std::string(pause, static_cast<char>(c.silent))) << c.file;
-    EXPECT_EQ(bytes.substr(4 + pause), "\x05\x06\x07\x08\x09\x0A\x0B\x0C") << c.file;
+    EXPECT_EQ(bytes.substr(4 + pause), "\x05\x06\x07\x08") << c.file;
     EXPECT_EQ(pause % frame, 0u) << c.file;
-    // At least the 200 ms slept; the bound above only allows for a slow machine.
+    // At least the 200 ms slept, at most the time the two writes took.
     const double seconds = static_cast<double>(pause / frame) / c.format.sampleRate;
     EXPECT_GE(seconds, 0.195) << c.file;
-    EXPECT_LE(seconds, 1.0) << c.file;
+    EXPECT_LE(seconds, between.count()) << c.file;
   }
+}
+
+// The pause is the time between the buffers, from the shortest one a listener hears as a pause
+// to the longest one a file keeps.
+TEST_F(Capture, APauseLastsAsLongAsNothingWasQueuedUpToFiveSeconds) {
+  const struct {
+    int gapMs;
+    std::size_t silentBytes;  // at 11025 Hz
+  } cases[] = {{0, 0}, {29, 0}, {30, 330}, {200, 2205}, {5000, 55125}, {60000, 55125}};
+  const AudioDevice device = open(kVoice);
+  Bytes expected;
+  for (const auto& c : cases) {
+    writeAudioBuffer(device, "\x01", 1, 1);
+    advanceTheClock(std::chrono::milliseconds(c.gapMs));
+    writeAudioBuffer(device, "\x02", 1, 2);
+    expected.push_back(1);
+    expected.insert(expected.end(), c.silentBytes, 128);
+    expected.push_back(2);
+  }
+  closeAudioDevice(device);
+  EXPECT_EQ(readFile(path("out.wav")), waveImage(kVoice, expected, {}, 1));
 }
 
 TEST_F(Capture, AnotherFormatStartsTheNextFileAndTheSameFormatAppends) {

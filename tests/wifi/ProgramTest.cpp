@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/Text.h"
@@ -41,8 +44,23 @@ std::vector<std::size_t> linesBeforeEachWait(const std::string& recorded) {
   return waits;
 }
 
-// Runs the program; whenever its screen has as many lines as come before a wait, types Enter.
-ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wlan, const std::vector<std::size_t>& waits) {
+// How many texts are said before each Enter the report waits for: the hint after the first
+// network is said after its last line shows.
+std::vector<std::size_t> textsBeforeEachWait(const std::string& recorded) {
+  std::vector<std::size_t> waits;
+  std::istringstream lines(recorded);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "<Enter>") waits.push_back(count);
+    if ((line.starts_with("+ ") && line.size() > 2) || line.starts_with("(said \"")) ++count;
+  }
+  return waits;
+}
+
+// Runs the program; whenever its screen has as many lines as come before a wait, and
+// ready(wait) holds (it is asked again until it does, for at most a minute), types Enter.
+ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wlan, const std::vector<std::size_t>& waits,
+                      const std::function<bool(std::size_t)>& ready = [](std::size_t) { return true; }) {
   const std::string capture = voice.hostFile("report.wav");
   testing::setEnvironment("KORALI_WLAN", wlan);
   testing::setEnvironment("KORALI_AUDIO", "wav:" + capture);
@@ -50,7 +68,13 @@ ProgramRun runProgram(const testing::VoiceFixture& voice, const std::string& wla
   const testing::DrivenProgram driven = testing::driveProgram(
       testing::buildProgram("korali-wifi"), "", true, [&](const std::string& screen, testing::ChildProcess& program) {
         const auto lines = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));
-        if (typed < waits.size() && lines == waits[typed] && program.writeInput("\n")) ++typed;
+        if (typed >= waits.size() || lines != waits[typed]) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!ready(typed) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(ready(typed)) << "wait " << typed;
+        if (program.writeInput("\n")) ++typed;
       });
   return {driven.output, driven.exitCode, testing::capturedSamples(capture)};
 }
@@ -160,6 +184,14 @@ class KoraliWifiWithTheTts : public KoraliWifi {
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
   }
+  // Whether the synthesizer was given every one of the first `texts` texts said, the last to its
+  // end: Enter typed before then stops that text, as it would a listener's.
+  bool given(std::size_t texts) const {
+    const std::vector<std::string> log = calls();
+    const auto resets = static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset"));
+    const auto lastReset = std::find(log.rbegin(), log.rend(), "reset");
+    return resets > texts || (resets == texts && std::find(log.rbegin(), lastReset, "flush") != lastReset);
+  }
   static std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -178,14 +210,17 @@ class KoraliWifiWithTheTts : public KoraliWifi {
 
 TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
   const std::string recorded = test::twoInterfacesReport();
+  const std::vector<std::size_t> texts = textsBeforeEachWait(recorded);
   const ProgramRun run = runProgram(voice, std::string("file:") + KORALI_WIFI_FIXTURES + "/two-interfaces.txt",
-                                    linesBeforeEachWait(recorded));
+                                    linesBeforeEachWait(recorded), [&](std::size_t wait) { return given(texts[wait]); });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen, platform::cp1252ToUtf8(test::screenForm(recorded)));
   const std::vector<std::string> log = calls();
   EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "reset")), test::spokenTexts(recorded).size());
   // Every sample the synthesizer made reached the 16 kHz device once and in order, the
-  // closing line's last.
+  // closing line's last; the silence the device puts in for the time nothing was queued (a
+  // loaded machine may take long enough between two texts) is left out, as the stand-in's
+  // samples are never 0.
   const std::size_t made = tts::testing::expectedSamples([&] {
     std::vector<std::string> written;
     for (const auto& call : log) {
@@ -193,7 +228,9 @@ TEST_F(KoraliWifiWithTheTts, SpeaksEveryLineThroughTheTtsAndTheLastOneWhole) {
     }
     return written;
   }());
-  EXPECT_EQ(tts::testing::samplesOf(captured(16000)), tts::testing::countUpTo(made));
+  std::vector<std::int16_t> sound = tts::testing::samplesOf(captured(16000));
+  std::erase(sound, 0);
+  EXPECT_EQ(sound, tts::testing::countUpTo(made));
   const std::string closing = platform::cp1252("Fim da varredura de redes");
   const auto last = std::find(log.rbegin(), log.rend(), "write ;Fim");
   ASSERT_NE(last, log.rend());

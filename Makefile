@@ -70,8 +70,7 @@ windows-installer: windows
 # The Windows build with its tests, run under Wine, and its programs and zip against the Linux
 # build's (tools/wine-tests.sh).
 windows-test: WIN_CMAKE_ARGS = -DBUILD_TESTING=ON
-windows-test: test-deps windows
-	cmake --build $(WIN_BUILD) --target korali_installer
+windows-test: test-deps windows-installer
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target windows_build_test korali-wifi korali-say korali-pho korali-tts mbrola
 	@tools/wine-tests.sh $(WIN_BUILD) $(JOBS) $(BUILD)

@@ -165,16 +165,13 @@ void newLine() {
   if (++row == kRows) scrollUp();
 }
 
-void drawRowSegment(int from, int to, int r) {
-  if (to <= from || !allocated) return;
-  beginDrawingUnlessPainting();
-  if (!painting) {
-    keepBrailleLink();
-    if (brailleLinkUp()) mirrorRow(r);
-  }
+namespace {
+
+// The row's cells from `from` to `to`, a text call for each run of one attribute.
+void drawRuns(int from, int to, int r) {
   const char* chars = rowChars(r);
   const char* attrs = rowAttrs(r);
-  for (int start = from; start < to && platform::backendShowsImage();) {
+  for (int start = from; start < to;) {
     int end = start + 1;
     while (end < to && attrs[end] == attrs[start]) ++end;
     const auto attribute = static_cast<unsigned char>(attrs[start]);
@@ -182,6 +179,18 @@ void drawRowSegment(int from, int to, int r) {
                        static_cast<std::size_t>(end - start), colour(attribute), colour(attribute >> 4));
     start = end;
   }
+}
+
+}  // namespace
+
+void drawRowSegment(int from, int to, int r) {
+  if (to <= from || !allocated) return;
+  beginDrawingUnlessPainting();
+  if (!painting) {
+    keepBrailleLink();
+    if (brailleLinkUp()) mirrorRow(r);
+  }
+  if (platform::backendShowsImage()) drawRuns(from, to, r);
   endDrawingUnlessPainting();
 }
 

@@ -46,7 +46,7 @@ std::string name;
 std::string letters;
 std::string diphones;
 std::vector<DiphoneIndexEntry> index;
-std::vector<unsigned char> sampleBytes;  // the whole sample file, read when it is opened
+std::shared_ptr<const std::string> sampleFile;  // the whole sample file, read when it is opened
 bool databaseOpen = false;
 int cut = 400;
 int minimum = 0;
@@ -65,14 +65,6 @@ std::string readFolder(const char* key, const char* defaultValue) {
   std::string value;
   getPrivateProfileString("TRADUTOR", key, defaultValue, value, kFolderBuffer, configFilePath());
   return value;
-}
-
-std::uint64_t remainingBytes(std::ifstream& file) {
-  std::streamoff here = file.tellg();
-  file.seekg(0, std::ios::end);
-  std::streamoff end = file.tellg();
-  file.seekg(here);
-  return here < 0 || end < here ? 0 : static_cast<std::uint64_t>(end - here);
 }
 
 bool loadIndex(const std::string& path) {
@@ -149,11 +141,8 @@ bool openDatabase() {
   if (!platform::directoryExists(diphones)) return false;
   diphones = withSeparator(diphones);
   if (!loadIndex(diphones + name + ".IND")) return false;
-  std::ifstream sampleFile(platform::hostPath(diphones + name + ".DIF"), std::ios::binary);
+  sampleFile = platform::readKeptFile(diphones + name + ".DIF");
   if (!sampleFile) return false;
-  sampleBytes.resize(static_cast<std::size_t>(remainingBytes(sampleFile)));
-  sampleFile.read(reinterpret_cast<char*>(sampleBytes.data()), static_cast<std::streamsize>(sampleBytes.size()));
-  sampleBytes.resize(static_cast<std::size_t>(sampleFile.gcount()));
   databaseOpen = true;
   return true;
 }
@@ -161,8 +150,7 @@ bool openDatabase() {
 void closeDatabase() {
   index.clear();
   index.shrink_to_fit();
-  sampleBytes.clear();
-  sampleBytes.shrink_to_fit();
+  sampleFile.reset();
   databaseOpen = false;
 }
 
@@ -193,10 +181,11 @@ bool appendDiphone(const std::string& key, int mode, double factor) {
   long count = std::max(0L, static_cast<long>(static_cast<double>(kept) * factor + 1e-9));
   if (probing) return true;
   // Samples an index places past the end of the sample file do not exist; they are left out.
-  const std::size_t inFile = entry->position < sampleBytes.size() ? sampleBytes.size() - entry->position : 0;
+  const std::size_t size = sampleFile->size();
+  const std::size_t inFile = entry->position < size ? size - entry->position : 0;
   const std::size_t available = std::min<std::size_t>(entry->samples, inFile);
   std::size_t wanted = std::min(static_cast<std::size_t>(count), available);
-  const unsigned char* samples = sampleBytes.data() + (inFile > 0 ? entry->position : 0);
+  const auto* samples = reinterpret_cast<const unsigned char*>(sampleFile->data()) + (inFile > 0 ? entry->position : 0);
   const std::size_t readable = std::min(available, wanted + kCrossingAfter);
   if (wanted < readable) wanted = cutAtCrossing(samples, wanted, readable);
   if (wanted > 0) appendBytes(samples, wanted);

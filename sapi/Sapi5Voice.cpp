@@ -190,11 +190,11 @@ bool sapi5IsSpeaking(const Sapi5Instance& instance) {
     hearing = texts.watch.hearing(now);
     ask = texts.watch.askDue(now);
   }
-  if (hearing == Hearing::Mute) {
-    return lose(s, aboutTheService("começou a falar e não terminou; o som não está saindo"), true);
-  }
-  if (hearing == Hearing::Waited) {
-    return lose(s, aboutTheService("não começou a falar em 30 segundos"), true);
+  if (hearing == Hearing::Mute || hearing == Hearing::Waited) {
+    return lose(s,
+                aboutTheService(hearing == Hearing::Mute ? "começou a falar e não terminou; o som não está saindo"
+                                                         : "não começou a falar em 30 segundos"),
+                true);
   }
   if (ask) {
     if (!speechd::answers()) return loseService(s);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -260,6 +259,16 @@ void playImage(const unsigned char* image) {
           wave.format.channels);
 }
 
+namespace {
+
+// Until a buffer is free or a key is pressed. The pump comes first: a device that is a file
+// has reported its buffers done already.
+void waitForFreeBuffer() {
+  while (!console::keyPressed() && player.inFlight >= kBufferCount) console::sleepAndPump(10);
+}
+
+}  // namespace
+
 int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate, int bits, int channels) {
   if (player.fastPlay) rate = static_cast<std::uint32_t>(std::min<std::uint64_t>(rate * std::uint64_t{3} / 2, UINT32_MAX));
   // Only 8- and 16-bit mono sound can be shortened; 16-bit turns into 8-bit on the way.
@@ -270,8 +279,7 @@ int playPcm(const unsigned char* samples, std::size_t length, std::uint32_t rate
   if (const int result = setFormat(format); result != 0) return result;
 
   for (std::size_t done = 0; done < length;) {
-    // The pump comes first: a device that is a file has reported its buffers done already.
-    while (!console::keyPressed() && player.inFlight >= kBufferCount) console::sleepAndPump(10);
+    waitForFreeBuffer();
     if (console::keyPressed()) {
       stopPlaying();
       return 0;
@@ -299,7 +307,7 @@ void playSilence(std::uint32_t milliseconds) {
   std::array<std::uint8_t, kBufferSize> silence;
   silence.fill(silenceOf(format));
   while (remaining > 0 && !console::keyPressed()) {
-    while (!console::keyPressed() && player.inFlight >= kBufferCount) console::sleepAndPump(10);
+    waitForFreeBuffer();
     // Whole frames; a pause longer than a buffer never ends in a piece short enough to be padded.
     const std::size_t piece = pieceLength(remaining) / frame * frame;
     queuePiece(silence.data(), piece);

@@ -1,6 +1,5 @@
 #include "speech/RecordedVoice.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>

@@ -149,11 +149,9 @@ constexpr DWORD kReasonMsmsecLast = 0x4FFFF;
 constexpr DWORD kReasonPskMismatchSuspected = 0x48014;
 
 // SDK values of WlanJoin.h's names that differ from them.
-constexpr DWORD kModeTemporaryProfile = 1;     // wlan_connection_mode_temporary_profile
 constexpr DWORD kSecureInterfaceProperties = 6;  // wlan_secure_interface_properties
 constexpr DWORD kSecureAddNewAllUserProfiles = 9;
 constexpr DWORD kProfileUser = 2;  // WLAN_PROFILE_USER: the profile is this user's alone
-constexpr DWORD kErrorAlreadyExists = 183;
 
 using NotificationCallback = void (*)(const NotificationRecord* data, void* context);
 

@@ -45,8 +45,7 @@ KORALI_SAME_LAYOUT(NotificationRecord, ::WLAN_NOTIFICATION_DATA, pData);
 KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_DATA, dot11Ssid);
 KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_DATA, wlanReasonCode);
 KORALI_SAME_LAYOUT(ConnectionNotificationRecord, ::WLAN_CONNECTION_NOTIFICATION_DATA, strProfileXml);
-static_assert(::wlan_connection_mode_temporary_profile == kModeTemporaryProfile &&
-              DWORD{::wlan_connection_mode_profile} == DWORD{wlan_connection_mode_profile});
+static_assert(DWORD{::wlan_connection_mode_profile} == DWORD{wlan_connection_mode_profile});
 static_assert(::wlan_secure_interface_properties == kSecureInterfaceProperties &&
               ::wlan_secure_add_new_all_user_profiles == kSecureAddNewAllUserProfiles);
 static_assert(DWORD{::wlan_notification_acm_connection_complete} == DWORD{wlan_notification_acm_connection_complete} &&

@@ -78,10 +78,15 @@ TEST(ChildProcess, StopEndsAProgramThatWaits) {
 
 TEST(RunInChild, GivesTheWorksResultFromAFreshProcess) {
   static int runsHere = 0;  // the child's copy starts again from 0
+  static bool workedHere = false;  // the child ends inside runInChild: this process's copy stays
   ++runsHere;
-  const ProgramRun child = runInChild([] { return "runs " + std::to_string(runsHere); });
+  const ProgramRun child = runInChild([] {
+    workedHere = true;
+    return "runs " + std::to_string(runsHere);
+  });
   EXPECT_EQ(child.exitCode, 0);
   EXPECT_EQ(child.output, "runs 1");
+  EXPECT_FALSE(workedHere) << "the work ran in this process";
 }
 
 TEST(TempFolder, EachIsNewAndGoesWithItsFiles) {

@@ -8,6 +8,7 @@
 
 #include "platform/system/Library.h"
 #include "synth/Mbrola.h"
+#include "tests/support/Libraries.h"
 
 namespace korali::synth::testing {
 namespace {
@@ -21,11 +22,7 @@ TEST(Reload, StartsFromACleanState) {
   const std::string folder = std::string(std::getenv("KORALI_DATA_ROOT")) + "/lumira/sabiatts/";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-#ifdef _WIN32
-    const platform::LibraryHandle library = platform::loadLibrary(folder + "mbrola.dll");
-#else
-    const platform::LibraryHandle library = platform::loadLibrary(folder + "libmbrola.so");
-#endif
+    const platform::LibraryHandle library = platform::loadLibrary(folder + korali::testing::synthesizerFileName());
     ASSERT_NE(library, nullptr);
     const auto init = entry<decltype(&init_MBR)>(library, "init_MBR");
     const auto write = entry<decltype(&write_MBR)>(library, "write_MBR");

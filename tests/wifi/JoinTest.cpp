@@ -174,7 +174,7 @@ TEST_F(JoinFixture, CtrlVInTheWindowPastesTheCopiedKey) {
   ASSERT_TRUE(x.running());
   testing::ChildProcess braille;
   ASSERT_TRUE(startBrailleServer(braille, voice));
-  setenv("KORALI_WLAN", ("file:" + folder.write("fixture.txt", kFixture)).c_str(), 1);
+  testing::setEnvironment("KORALI_WLAN", "file:" + folder.write("fixture.txt", kFixture));
   const std::string display = "DISPLAY=" + x.display();
   ASSERT_EQ(system(("printf 'segredo123\\n' | " + display + " xclip -selection clipboard -i 2>/dev/null").c_str()), 0);
   testing::ChildProcess wifi;

@@ -13,6 +13,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/windows/WineTesting.h"
 
 namespace korali::testing {
 namespace {
@@ -65,6 +66,7 @@ class GdiWindow : public ::testing::Test {
   // the null sound device, without settings of its own.
   void start(const std::string& fixtureText) {
     fixture = folder.write("wifi.txt", fixtureText);
+    title = expectedTitle();
     program.silenceErrors();
     ASSERT_TRUE(program.start("wine", {"wine", windowsProgram("korali-wifi")},
                               {"DISPLAY=" + server.display(), "KORALI_CONSOLE=gdi", "KORALI_WLAN=file:" + fixture,
@@ -89,18 +91,13 @@ class GdiWindow : public ::testing::Test {
     ASSERT_EQ(seen.exitCode, 0) << step << ": the window never waited showing\n"
                                 << screen << "what it showed last:\n"
                                 << programText(seen.output);
-    EXPECT_NE(programText(seen.output).find("title: " + expectedTitle() + "\ncaret"), std::string::npos)
+    EXPECT_NE(programText(seen.output).find("title: " + title + "\ncaret"), std::string::npos)
         << "titled with its path";
   }
 
   // The program's Windows path, cut as every title is to 79 characters (the build may stand in a
   // long folder).
-  static std::string expectedTitle() {
-    const ProgramRun path = runProgram("winepath", {"-w", windowsProgram("korali-wifi")});
-    std::string title = programText(path.output);
-    title.erase(title.find_last_not_of('\n') + 1);
-    return title.substr(0, 79);
-  }
+  static std::string expectedTitle() { return windowsPath(windowsProgram("korali-wifi")).substr(0, 79); }
 
   // xdotool's commands on the window, found by its X class (Wine names it after the program's
   // file) and given the focus first; keys are typed through the X test extension, as a keyboard
@@ -124,6 +121,7 @@ class GdiWindow : public ::testing::Test {
   const XvfbServer server{"1024x768"};
   TempFolder folder{"gdi"};
   std::string fixture;
+  std::string title;
   ChildProcess program;
 };
 
